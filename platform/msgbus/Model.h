@@ -1,0 +1,18 @@
+#pragma once
+// Base of every model record: a record registers itself with Models when it is created and leaves when it
+// is destroyed, so any part can reach the first live record of a type without holding it.
+
+namespace msgbus {
+
+class Model {
+ public:
+  virtual ~Model();
+
+ protected:
+  Model();
+  // A copy is a record of its own and registers as well.
+  Model(const Model&);
+  Model& operator=(const Model&) = default;
+};
+
+}  // namespace msgbus
