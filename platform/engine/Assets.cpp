@@ -1,0 +1,77 @@
+#include "engine/Assets.h"
+
+#include "engine/Application.h"
+#include "engine/FileUtil.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace engine {
+namespace {
+
+std::map<std::string, std::shared_ptr<Asset>>& Cache() {
+  static std::map<std::string, std::shared_ptr<Asset>> cache;
+  return cache;
+}
+
+uint32_t ReadLE32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+// Seconds of sound in a canonical RIFF/WAVE file, 0 when the header is not understood.
+float WavLength(const std::string& data) {
+  if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0) return 0.0f;
+  uint32_t byteRate = 0;
+  size_t at = 12;
+  while (at + 8 <= data.size()) {
+    const std::string id = data.substr(at, 4);
+    const uint32_t size = ReadLE32(data, at + 4);
+    if (id == "fmt " && at + 16 <= data.size()) byteRate = ReadLE32(data, at + 16);
+    if (id == "data") return byteRate ? static_cast<float>(size) / static_cast<float>(byteRate) : 0.0f;
+    at += 8 + size + (size & 1u);
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+std::string Asset::name() const { return std::filesystem::path(path_).stem().string(); }
+
+std::string AssetDatabase::Resolve(const std::string& path, const std::string& root) {
+  const std::filesystem::path base(root.empty() ? Application::streamingAssetsPath() : root);
+  return (base / path).lexically_normal().string();
+}
+
+std::shared_ptr<Asset> AssetDatabase::LoadAny(const std::string& fullPath, int kind, std::string& error) {
+  auto& cache = Cache();
+  const std::string key = std::to_string(kind) + ":" + fullPath;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::string data;
+  if (!ReadTextFile(fullPath, data, &error)) return nullptr;
+  std::shared_ptr<Asset> asset;
+  switch (kind) {
+    case 1: {
+      auto clip = std::make_shared<AudioClip>();
+      clip->length_ = WavLength(data);
+      asset = clip;
+      break;
+    }
+    case 2: asset = std::make_shared<Sprite>(); break;
+    case 3: {
+      auto text = std::make_shared<TextAsset>();
+      text->text_ = std::move(data);
+      asset = text;
+      break;
+    }
+    default: error = "unknown asset kind"; return nullptr;
+  }
+  asset->path_ = fullPath;
+  cache[key] = asset;
+  return asset;
+}
+
+void AssetDatabase::Clear() { Cache().clear(); }
+
+}  // namespace engine

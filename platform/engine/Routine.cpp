@@ -1,0 +1,72 @@
+#include "engine/Routine.h"
+
+#include "engine/RoutineScheduler.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+  // A child hands control straight back to the routine that awaited it.
+  Handle parent = h.promise().parent;
+  if (parent) return parent;
+  return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Routine::await_suspend(Handle caller) noexcept {
+  Handle child = Release();
+  caller_ = caller;
+  child.promise().parent = caller;
+  caller.promise().wait = WaitKind::Child;
+  caller.promise().child = child;
+  return child;
+}
+
+void Routine::await_resume() noexcept {
+  if (!caller_) return;
+  auto& p = caller_.promise();
+  if (p.child) p.child.destroy();
+  p.child = {};
+  p.wait = WaitKind::None;
+  caller_ = {};
+}
+
+void Routine::Destroy() {
+  if (handle_) {
+    DestroyRoutineChain(handle_);
+    handle_ = {};
+  }
+}
+
+void DestroyRoutineChain(Routine::Handle h) {
+  while (h) {
+    Routine::Handle child = h.promise().child;
+    h.promise().child = {};
+    h.destroy();
+    h = child;
+  }
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+  h.promise().wait = WaitKind::NextFrame;
+  h.promise().frame = Time::frameCount();
+}
+
+void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
+  h.promise().wait = WaitKind::Seconds;
+  h.promise().until = Time::timeAsDouble() + static_cast<double>(seconds);
+  h.promise().pass = RoutineScheduler::Instance().Pass();
+}
+
+void WaitForEndOfFrame::await_suspend(Routine::Handle h) const noexcept {
+  h.promise().wait = WaitKind::EndOfFrame;
+  // Waiting from inside the end-of-frame phase means the end of the next frame.
+  h.promise().frame = Time::frameCount() + (RoutineScheduler::Instance().InEndOfFramePhase() ? 1 : 0);
+}
+
+void WaitUntil::await_suspend(Routine::Handle h) noexcept {
+  h.promise().wait = WaitKind::Until;
+  h.promise().predicate = std::move(predicate);
+  h.promise().pass = RoutineScheduler::Instance().Pass();
+}
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+#include "engine/SceneManager.h"
+
+#include "engine/Application.h"
+#include "engine/Lifecycle.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/SceneLoader.h"
+#include "engine/SceneObject.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+struct PendingOp {
+  enum Kind { Load, Unload } kind;
+  std::string name;
+  LoadSceneMode mode;
+  std::shared_ptr<AsyncOperation> op;
+  long requestedFrame;
+};
+
+struct State {
+  std::vector<std::unique_ptr<Scene>> scenes;
+  std::unique_ptr<Scene> persistent;
+  Scene* active = nullptr;
+  std::vector<SceneManager::SourceProvider> providers;
+  std::vector<PendingOp> pending;
+  long processedFrames = 0;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+void Complete(AsyncOperation& op, std::string error) {
+  op.error = std::move(error);
+  op.progress = 1.0f;
+  op.isDone = true;
+  if (op.completed) op.completed(op);
+}
+
+}  // namespace
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+  auto op = std::make_shared<AsyncOperation>();
+  S().pending.push_back(PendingOp{PendingOp::Load, name, mode, op, S().processedFrames});
+  return op;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& name) {
+  auto op = std::make_shared<AsyncOperation>();
+  S().pending.push_back(PendingOp{PendingOp::Unload, name, LoadSceneMode::Additive, op, S().processedFrames});
+  return op;
+}
+
+Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error) {
+  auto source = FindSource(name);
+  if (!source) {
+    std::string message = "SceneManager::LoadScene(): no scene named '" + name + "'";
+    Log::Error(message);
+    if (error) *error = message;
+    return nullptr;
+  }
+  auto scene = std::make_unique<Scene>(name, source->path);
+  scene->loaded_ = false;  // nothing wakes until the whole scene is built
+  std::string buildError;
+  {
+    Lifecycle::SuspendScope suspend;
+    if (!SceneLoader::Build(*source, *scene, buildError)) {
+      Log::Error(buildError);
+      if (error) *error = buildError;
+      return nullptr;
+    }
+  }
+  if (mode == LoadSceneMode::Single) {
+    // Replace every scene but the one of surviving objects.
+    auto old = std::move(S().scenes);
+    S().scenes.clear();
+    S().active = nullptr;
+    for (auto& s : old) UnloadNow(s.get());
+    old.clear();
+  }
+  Scene* raw = scene.get();
+  S().scenes.push_back(std::move(scene));
+  raw->loaded_ = true;
+  if (mode == LoadSceneMode::Single || !S().active) S().active = raw;
+  for (size_t i = 0; i < raw->roots_.size(); ++i) Lifecycle::RefreshSubtree(*raw->roots_[i]);
+  return raw;
+}
+
+void SceneManager::UnloadNow(Scene* scene) {
+  if (!scene) return;
+  for (auto& root : scene->roots_) Lifecycle::TearDown(*root);
+  scene->loaded_ = false;
+  scene->roots_.clear();
+}
+
+void SceneManager::ProcessPending() {
+  ++S().processedFrames;
+  auto pending = std::move(S().pending);
+  S().pending.clear();
+  for (auto& p : pending) {
+    // A load completes in the frame after its request.
+    if (p.requestedFrame >= S().processedFrames) {
+      S().pending.push_back(std::move(p));
+      continue;
+    }
+    if (p.kind == PendingOp::Load) {
+      std::string error;
+      Scene* scene = LoadSceneNow(p.name, p.mode, &error);
+      Complete(*p.op, scene ? std::string() : error);
+    } else {
+      auto& scenes = S().scenes;
+      auto it = std::find_if(scenes.begin(), scenes.end(), [&](const auto& s) { return s->name() == p.name; });
+      if (it == scenes.end()) {
+        Complete(*p.op, "SceneManager::UnloadScene(): no loaded scene named '" + p.name + "'");
+        continue;
+      }
+      std::unique_ptr<Scene> owned = std::move(*it);
+      scenes.erase(it);
+      if (S().active == owned.get()) S().active = scenes.empty() ? nullptr : scenes.front().get();
+      UnloadNow(owned.get());
+      Complete(*p.op, {});
+    }
+  }
+}
+
+Scene* SceneManager::GetActiveScene() { return S().active; }
+
+bool SceneManager::SetActiveScene(Scene* scene) {
+  for (auto& s : S().scenes) {
+    if (s.get() == scene) {
+      S().active = scene;
+      return true;
+    }
+  }
+  return false;
+}
+
+Scene* SceneManager::GetSceneByName(const std::string& name) {
+  for (auto& s : S().scenes) {
+    if (s->name() == name) return s.get();
+  }
+  return nullptr;
+}
+
+std::vector<Scene*> SceneManager::LoadedScenes() {
+  std::vector<Scene*> out;
+  for (auto& s : S().scenes) out.push_back(s.get());
+  if (S().persistent) out.push_back(S().persistent.get());
+  return out;
+}
+
+Scene* SceneManager::CreateScene(const std::string& name) {
+  S().scenes.push_back(std::make_unique<Scene>(name));
+  Scene* raw = S().scenes.back().get();
+  if (!S().active) S().active = raw;
+  return raw;
+}
+
+Scene* SceneManager::PersistentScene() {
+  if (!S().persistent) S().persistent = std::make_unique<Scene>("DontDestroyOnLoad");
+  return S().persistent.get();
+}
+
+void SceneManager::DontDestroyOnLoad(SceneObject* object) {
+  if (!object) return;
+  object->root().MoveToScene(PersistentScene());
+}
+
+void SceneManager::AddSourceProvider(SourceProvider provider) { S().providers.push_back(std::move(provider)); }
+
+std::optional<SceneSource> SceneManager::FindSource(const std::string& name) {
+  for (auto& provider : S().providers) {
+    if (auto source = provider(name)) return source;
+  }
+  const std::filesystem::path path = std::filesystem::path(Application::streamingAssetsPath()) / "scenes" / (name + ".scene.json");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return SceneSource{path.string(), text.str()};
+}
+
+void SceneManager::Reset() {
+  auto scenes = std::move(S().scenes);
+  S().scenes.clear();
+  S().active = nullptr;
+  for (auto& s : scenes) UnloadNow(s.get());
+  scenes.clear();
+  if (S().persistent) {
+    UnloadNow(S().persistent.get());
+    S().persistent.reset();
+  }
+  S().pending.clear();
+  S().providers.clear();
+  S().processedFrames = 0;
+}
+
+}  // namespace engine

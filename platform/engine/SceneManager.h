@@ -1,0 +1,64 @@
+#pragma once
+// Loads scenes by name, single (replacing all but the surviving objects) or additive, one frame
+// after the request; unloads them; keeps the active scene and the scene of objects that survive loads.
+
+#include "engine/Object.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Scene;
+class SceneObject;
+
+enum class LoadSceneMode { Single, Additive };
+
+// Progress of an asynchronous scene load or unload; awaited by routines through WaitUntil.
+struct AsyncOperation {
+  bool isDone = false;
+  float progress = 0.0f;
+  std::string error;  // empty unless the load failed
+  std::function<void(AsyncOperation&)> completed;
+};
+
+// Where a scene's file is found: a path and its text.
+struct SceneSource {
+  std::string path;
+  std::string text;
+};
+
+class SceneManager {
+ public:
+  using SourceProvider = std::function<std::optional<SceneSource>(const std::string& name)>;
+
+  static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+  static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
+  // Builds a scene at once from a source; used by tests and by the loader itself.
+  static Scene* LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error = nullptr);
+
+  static Scene* GetActiveScene();
+  static bool SetActiveScene(Scene* scene);
+  static Scene* GetSceneByName(const std::string& name);
+  static std::vector<Scene*> LoadedScenes();  // the surviving-objects scene included, last
+  static Scene* CreateScene(const std::string& name);
+  static void DontDestroyOnLoad(SceneObject* object);
+  static Scene* PersistentScene();
+
+  // Providers are asked in the order added; the packaged scenes folder is asked last.
+  static void AddSourceProvider(SourceProvider provider);
+  static std::optional<SceneSource> FindSource(const std::string& name);
+
+  // Called by the frame loop: finishes the loads and unloads requested in earlier frames.
+  static void ProcessPending();
+  // Removes every scene and object; for tests and shut-down.
+  static void Reset();
+
+ private:
+  static void UnloadNow(Scene* scene);
+};
+
+}  // namespace engine

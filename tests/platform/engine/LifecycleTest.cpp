@@ -1,0 +1,111 @@
+#include "EngineTestSupport.h"
+
+#include "engine/Component.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> calls;
+
+class Recorder : public engine::Component {
+ public:
+  std::string id = "r";
+
+ protected:
+  void Awake() override { calls.push_back(id + ".Awake"); }
+  void OnEnable() override { calls.push_back(id + ".OnEnable"); }
+  void Start() override { calls.push_back(id + ".Start"); }
+  void Update() override { calls.push_back(id + ".Update"); }
+  void LateUpdate() override { calls.push_back(id + ".LateUpdate"); }
+  void OnDisable() override { calls.push_back(id + ".OnDisable"); }
+  void OnDestroy() override { calls.push_back(id + ".OnDestroy"); }
+  void OnApplicationPause(bool paused) override { calls.push_back(id + (paused ? ".Pause" : ".Resume")); }
+};
+
+class LifecycleTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    calls.clear();
+  }
+};
+
+TEST_F(LifecycleTest, HooksRunInOrderAcrossFrames) {
+  auto* object = engine::SceneObject::Create("A");
+  object->AddComponent<Recorder>();
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+  Frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
+  calls.clear();
+  engine::Application::Pause();
+  engine::Application::Resume();
+  object->SetActive(false);
+  Frames(1);
+  object->SetActive(true);
+  engine::SceneObject::Destroy(object);
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.Pause", "r.Resume", "r.OnDisable", "r.OnEnable"}));
+  Frames(1);  // destruction happens at the end of the frame, after this frame's hooks
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.Pause", "r.Resume", "r.OnDisable", "r.OnEnable", "r.Update",
+                                             "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectWakesOnFirstActivationAndRefsExpire) {
+  auto* parent = engine::SceneObject::Create("Parent");
+  parent->SetActive(false);
+  auto* child = engine::SceneObject::Create("Child", parent);
+  engine::Ref<Recorder> ref(child->AddComponent<Recorder>());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+  parent->SetActive(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+  EXPECT_TRUE(ref);
+  engine::SceneObject::DestroyImmediate(parent);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(ref.Get(), nullptr);
+}
+
+TEST_F(LifecycleTest, DisabledComponentAwakesButIsNotEnabled) {
+  auto* object = engine::SceneObject::Create("A");
+  object->SetActive(false);
+  auto* r = object->AddComponent<Recorder>();
+  r->SetEnabled(false);
+  object->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake"}));
+  r->SetEnabled(true);
+  Frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, SurvivingObjectKeepsLivingWhenASingleLoadReplacesTheScene) {
+  engine::SceneManager::CreateScene("Boot");
+  auto* keep = engine::SceneObject::Create("Keep");
+  keep->AddComponent<Recorder>()->id = "keep";
+  engine::SceneManager::DontDestroyOnLoad(keep);
+  auto* gone = engine::SceneObject::Create("Gone");
+  gone->AddComponent<Recorder>()->id = "gone";
+  engine::SceneManager::AddSourceProvider([](const std::string& name) -> std::optional<engine::SceneSource> {
+    if (name != "Next") return std::nullopt;
+    return engine::SceneSource{"Next.scene.json", R"({"objects": [{"name": "Fresh"}]})"};
+  });
+  calls.clear();
+  auto op = engine::SceneManager::LoadSceneAsync("Next");
+  EXPECT_FALSE(op->isDone);
+  Frames(1);
+  ASSERT_TRUE(op->isDone);
+  EXPECT_TRUE(op->error.empty());
+  EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Next");
+  EXPECT_NE(engine::SceneObject::Find("Keep"), nullptr);
+  EXPECT_NE(engine::SceneObject::Find("Fresh"), nullptr);
+  EXPECT_EQ(engine::SceneObject::Find("Gone"), nullptr);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "gone.OnDestroy"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "keep.OnDestroy"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "EngineTestSupport.h"
+
+#include "engine/Component.h"
+#include "engine/FieldCodec.h"
+#include "engine/Routine.h"
+#include "engine/SceneObject.h"
+#include "engine/TypeRegistry.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> trace;
+
+class Runner : public engine::Component {
+ public:
+  engine::Routine Child() {
+    trace.push_back("child.begin");
+    co_await engine::NextFrame{};
+    trace.push_back("child.end");
+  }
+  engine::Routine Main() {
+    trace.push_back("main.begin f" + std::to_string(engine::Time::frameCount()));
+    co_await engine::NextFrame{};
+    trace.push_back("main.nextframe f" + std::to_string(engine::Time::frameCount()));
+    co_await engine::WaitForSeconds{0.45f};
+    trace.push_back("main.seconds f" + std::to_string(engine::Time::frameCount()));
+    co_await Child();
+    trace.push_back("main.afterchild f" + std::to_string(engine::Time::frameCount()));
+    co_await engine::WaitForEndOfFrame{};
+    trace.push_back("main.endofframe f" + std::to_string(engine::Time::frameCount()));
+    co_await engine::WaitUntil{[this] { return flag; }};
+    trace.push_back("main.until");
+  }
+  void Tick() { trace.push_back("tick"); }
+  static void Reflect(engine::TypeBuilder<Runner>& t) { t.Operation("Tick", &Runner::Tick); }
+  bool flag = false;
+
+ protected:
+  void LateUpdate() override { trace.push_back("late"); }
+};
+
+class RoutineTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    trace.clear();
+    engine::TypeRegistry::Register<Runner>("Runner");
+    runner = engine::SceneObject::Create("R")->AddComponent<Runner>();
+  }
+  Runner* runner = nullptr;
+};
+
+TEST_F(RoutineTest, WaitsResumeAtTheirPointOfTheFrame) {
+  Frames(1, 0.1);  // frame 1
+  trace.clear();
+  runner->StartRoutine(runner->Main());
+  EXPECT_EQ(trace, (std::vector<std::string>{"main.begin f1"}));
+  trace.clear();
+  Frames(1, 0.1);  // frame 2
+  EXPECT_EQ(trace, (std::vector<std::string>{"main.nextframe f2", "late"}));
+  trace.clear();
+  Frames(5, 0.1);  // frames 3..7: 0.45 s after frame 2 is reached in frame 7
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "main.seconds f7"), 1) << ::testing::PrintToString(trace);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "child.begin"), 1);
+  trace.clear();
+  Frames(1, 0.1);  // frame 8: the child ends and the caller goes straight on, then waits for the frame's end
+  EXPECT_EQ(trace, (std::vector<std::string>{"child.end", "main.afterchild f8", "late", "main.endofframe f8"}));
+  trace.clear();
+  Frames(3, 0.1);
+  EXPECT_TRUE(std::find(trace.begin(), trace.end(), "main.until") == trace.end());
+  runner->flag = true;
+  Frames(1, 0.1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "main.until"), 1);
+  EXPECT_EQ(engine::RoutineScheduler::Instance().Count(), 0u);
+}
+
+TEST_F(RoutineTest, DeactivationAndStopEndRoutines) {
+  auto handle = runner->StartRoutine(runner->Main());
+  EXPECT_TRUE(engine::RoutineScheduler::Instance().IsRunning(handle));
+  runner->gameObject().SetActive(false);
+  EXPECT_FALSE(engine::RoutineScheduler::Instance().IsRunning(handle));
+  runner->gameObject().SetActive(true);
+  trace.clear();
+  handle = runner->StartRoutine(runner->Main());
+  runner->StopRoutine(handle);
+  Frames(3);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "main.nextframe f2"), 0);
+  // Starting on an inactive object is refused with an error line.
+  runner->gameObject().SetActive(false);
+  EXPECT_FALSE(runner->StartRoutine(runner->Main()));
+  EXPECT_TRUE(log_.ContainsFragment("Component::StartRoutine()"));
+}
+
+TEST_F(RoutineTest, DestroyedOwnerEndsItsRoutines) {
+  runner->StartRoutine(runner->Main());
+  engine::SceneObject::Destroy(&runner->gameObject());
+  Frames(2);
+  EXPECT_EQ(engine::RoutineScheduler::Instance().Count(), 0u);
+}
+
+TEST_F(RoutineTest, DelayedCallsByNameEachScheduleTheirOwnCall) {
+  runner->Invoke("Tick", 0.25f);
+  runner->Invoke("Tick", 0.5f);
+  EXPECT_TRUE(runner->IsInvoking("Tick"));
+  Frames(3, 0.1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "tick"), 1);
+  Frames(2, 0.1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "tick"), 2);
+  runner->Invoke("Tick", 0.1f);
+  runner->CancelInvoke("Tick");
+  Frames(3, 0.1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "tick"), 2);
+  runner->Invoke("Missing", 0.0f);
+  Frames(1);
+  EXPECT_TRUE(log_.ContainsFragment("no operation 'Missing'"));
+}
+
+}  // namespace
