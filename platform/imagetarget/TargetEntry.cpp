@@ -1,0 +1,22 @@
+#include "imagetarget/TargetEntry.h"
+
+#include "imagetarget/detail/Geometry.h"
+
+namespace imagetarget {
+
+cv::Matx33d TargetEntry::LevelToOriginal(int level) const {
+  const cv::Mat& l = pyramid[size_t(level)];
+  return detail::ScaledToOriginal(double(l.cols) / imageSize.width, double(l.rows) / imageSize.height);
+}
+
+Corners TargetEntry::ImageCorners() const { return detail::ImageCorners(imageSize); }
+
+size_t TargetEntry::MemoryBytes() const {
+  size_t bytes = sizeof(*this) + name.size() + source.size();
+  bytes += keypoints.size() * sizeof(cv::Point2f) + descriptors.total() * descriptors.elemSize();
+  for (const auto& l : pyramid) bytes += l.total() * l.elemSize();
+  for (const auto& p : trackPoints) bytes += p.size() * sizeof(cv::Point2f);
+  return bytes;
+}
+
+}  // namespace imagetarget

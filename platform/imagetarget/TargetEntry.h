@@ -1,0 +1,40 @@
+#pragma once
+// One target held by a TargetDatabase: its name, printed size, features for recognition, and a small
+// grey-level pyramid with trackable points for frame-to-frame tracking. Built only by TargetDatabase.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "imagetarget/ImageTargetTypes.h"
+#include "imagetarget/TargetQuality.h"
+
+namespace imagetarget {
+
+class TargetEntry {
+ public:
+  TargetId id = kNoTarget;
+  std::string name;
+  std::string source;  // file path or a caller's label
+  double widthMetres = 0;
+  double heightMetres = 0;
+  cv::Size imageSize;  // original image; homographies and corners use its pixel coordinates
+
+  std::vector<cv::Point2f> keypoints;  // in original pixels, row for row with descriptors
+  cv::Mat descriptors;                 // CV_8U, 32 bytes per row
+  std::vector<cv::Mat> pyramid;        // grey template, level 0 at most TargetDatabase::kTemplateMaxSide
+  std::vector<std::vector<cv::Point2f>> trackPoints;  // per level, in that level's pixels
+  QualityReport quality;
+
+  int shard = 0;
+  uint32_t firstIndexEntry = 0;
+
+  // Maps pixel coordinates of a pyramid level to original image pixels.
+  cv::Matx33d LevelToOriginal(int level) const;
+  Corners ImageCorners() const;
+  size_t MemoryBytes() const;
+};
+
+}  // namespace imagetarget

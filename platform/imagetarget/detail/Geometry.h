@@ -1,0 +1,27 @@
+#pragma once
+// Geometry helpers of the image-target engine: corner transforms, plausibility of a located quadrilateral.
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "imagetarget/ImageTargetTypes.h"
+
+namespace imagetarget::detail {
+
+// Outer corners of an image of the given size, in its pixel coordinates.
+Corners ImageCorners(cv::Size size);
+Corners TransformCorners(const cv::Matx33d& h, const Corners& corners);
+cv::Point2d Apply(const cv::Matx33d& h, cv::Point2d p);
+// Maps pixel coordinates of an image scaled by (fx, fy) (pixel centres at integers) back to the original.
+cv::Matx33d ScaledToOriginal(double fx, double fy);
+double QuadArea(const Corners& quad);
+// A quadrilateral that a printed page can project to: convex, same orientation as the page, no corner
+// angle below `minAngleDeg`, no side shorter than `minSideRatio` of the longest side, area at least minArea.
+bool PlausibleQuad(const Corners& quad, double minArea, double minAngleDeg = 20.0, double minSideRatio = 0.08);
+// Area of the part of the quadrilateral inside the rectangle [0,w) x [0,h), edges at -0.5.
+double QuadAreaInsideFrame(const Corners& quad, cv::Size frame);
+cv::Matx33d HomographyFromCorners(const Corners& from, const Corners& to);
+double MaxCornerDistance(const Corners& a, const Corners& b);
+
+}  // namespace imagetarget::detail

@@ -1,0 +1,84 @@
+#include "imagetarget/detail/TemplateAligner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include "imagetarget/detail/Geometry.h"
+
+namespace imagetarget::detail {
+
+int TemplateAligner::LevelFor(const TargetEntry& target, const cv::Matx33d& h) {
+  const double screenArea = std::abs(QuadArea(TransformCorners(h, target.ImageCorners())));
+  const cv::Mat& l0 = target.pyramid.front();
+  const double ratio = std::sqrt(std::max(screenArea, 1.0) / double(l0.cols * l0.rows));  // screen / level 0
+  int level = int(std::floor(std::log2(1.0 / std::max(ratio, 1e-6)) + 0.25));
+  return std::clamp(level, 0, int(target.pyramid.size()) - 1);
+}
+
+AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& target, const cv::Matx33d& estimate,
+                                   const AlignSettings& settings) {
+  AlignResult result;
+  result.homography = estimate;
+  cv::Matx33d h = estimate;
+  const cv::Rect2d inside(2, 2, frame.cols - 5, frame.rows - 5);
+  for (int iter = 0; iter < settings.iterations; ++iter) {
+    const int level = LevelFor(target, h);
+    const cv::Mat& tmpl = target.pyramid[size_t(level)];
+    const cv::Matx33d toOriginal = target.LevelToOriginal(level);
+    const cv::Matx33d w = h * toOriginal;  // level pixels -> frame pixels
+
+    std::vector<cv::Point2f> from;
+    const auto& pts = target.trackPoints[size_t(level)];
+    from.reserve(pts.size());
+    for (const auto& p : pts) {
+      const cv::Point2d f = Apply(w, cv::Point2d(p.x, p.y));
+      if (inside.contains(f)) from.push_back(p);
+    }
+    result.usable = int(from.size());
+    if (int(from.size()) < settings.minInliers) return result;
+
+    cv::Mat warped;
+    cv::warpPerspective(frame, warped, cv::Mat(w), tmpl.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                        cv::BORDER_REPLICATE);
+    // Match the warped page's brightness and contrast to the template's so flow copes with lighting.
+    cv::Scalar mt, st, mw, sw;
+    cv::meanStdDev(tmpl, mt, st);
+    cv::meanStdDev(warped, mw, sw);
+    if (sw[0] > 1.0) warped.convertTo(warped, CV_8U, st[0] / sw[0], mt[0] - mw[0] * st[0] / sw[0]);
+
+    std::vector<cv::Point2f> to = from;
+    std::vector<uchar> status;
+    std::vector<float> err;
+    cv::calcOpticalFlowPyrLK(tmpl, warped, from, to, status, err, cv::Size(15, 15), 2,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.02),
+                             cv::OPTFLOW_USE_INITIAL_FLOW, 1e-3);
+    std::vector<cv::Point2f> a, b;
+    for (size_t i = 0; i < from.size(); ++i) {
+      if (status[i] && cv::norm(to[i] - from[i]) < 0.25 * std::max(tmpl.cols, tmpl.rows)) {
+        a.push_back(from[i]);
+        b.push_back(to[i]);
+      }
+    }
+    if (int(a.size()) < settings.minInliers) return result;
+    std::vector<uchar> inl;
+    cv::Mat hc = cv::findHomography(a, b, cv::RANSAC, 1.5, inl, 500, 0.995);
+    if (hc.empty()) return result;
+    const int inliers = cv::countNonZero(inl);
+    if (inliers < settings.minInliers || inliers < settings.minInlierRatio * double(from.size())) return result;
+    const cv::Matx33d next = w * cv::Matx33d(hc) * toOriginal.inv();
+    const double moved = MaxCornerDistance(TransformCorners(next, target.ImageCorners()),
+                                           TransformCorners(h, target.ImageCorners()));
+    h = next * (1.0 / next(2, 2));
+    result.homography = h;
+    result.inliers = inliers;
+    result.ok = true;
+    if (moved < 0.3) break;
+  }
+  return result;
+}
+
+}  // namespace imagetarget::detail

@@ -1,0 +1,34 @@
+#pragma once
+// Refines a target's homography in a frame against the stored template: the frame is warped into the
+// template's space with the current estimate, template points are followed by optical flow into the warped
+// image, and the correction is fitted robustly. Aligning to the template (not to the last frame) is what
+// keeps tracking from drifting.
+
+#include <opencv2/core.hpp>
+
+#include "imagetarget/TargetEntry.h"
+
+namespace imagetarget::detail {
+
+struct AlignResult {
+  cv::Matx33d homography = cv::Matx33d::eye();  // target pixels -> frame pixels
+  int inliers = 0;
+  int usable = 0;  // template points that fell inside the frame
+  bool ok = false;
+};
+
+struct AlignSettings {
+  int minInliers = 12;
+  double minInlierRatio = 0.3;
+  int iterations = 2;
+};
+
+class TemplateAligner {
+ public:
+  static AlignResult Align(const cv::Mat& frame, const TargetEntry& target, const cv::Matx33d& estimate,
+                           const AlignSettings& settings = {});
+  // Pyramid level whose resolution best matches the target's size in the frame under `h`.
+  static int LevelFor(const TargetEntry& target, const cv::Matx33d& h);
+};
+
+}  // namespace imagetarget::detail
