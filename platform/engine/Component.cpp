@@ -66,6 +66,15 @@ bool Component::CallOperation(const std::string& operation) {
   return true;
 }
 
+bool Component::CallOperation(const std::string& operation, int argument) {
+  const TypeInfo* type = Type();
+  if (!type) return false;
+  const auto* op = type->FindIntOperation(operation);
+  if (!op) return false;
+  (*op)(*this, argument);
+  return true;
+}
+
 const TypeInfo* Component::Type() const { return TypeRegistry::Find(std::type_index(typeid(*this))); }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/Lifecycle.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneManager.h"
+#include "engine/WebClient.h"
 
 #include <algorithm>
 #include <map>
@@ -65,6 +66,8 @@ void Engine::Step() {
   }
   if (steps == 8) S().fixedAccumulator = 0.0;
   Lifecycle::RunUpdate();
+  // Finished web requests are picked up here, so routines waiting on them resume this frame.
+  WebClient::Poll();
   RunHooks(FramePhase::BeforeRoutines);
   RoutineScheduler::Instance().RunRoutinePhase();
   DelayedCalls::Instance().RunDue();

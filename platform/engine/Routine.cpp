@@ -1,6 +1,9 @@
 #include "engine/Routine.h"
 
 #include "engine/RoutineScheduler.h"
+#include "engine/SceneManager.h"
+
+#include <map>
 #include "engine/Time.h"
 
 namespace engine {
@@ -63,10 +66,31 @@ void WaitForEndOfFrame::await_suspend(Routine::Handle h) const noexcept {
   h.promise().frame = Time::frameCount() + (RoutineScheduler::Instance().InEndOfFramePhase() ? 1 : 0);
 }
 
-void WaitUntil::await_suspend(Routine::Handle h) noexcept {
+namespace {
+std::map<uint64_t, std::function<bool()>>& PendingPredicates() {
+  static std::map<uint64_t, std::function<bool()>> pending;
+  return pending;
+}
+uint64_t nextPredicate = 1;
+}  // namespace
+
+WaitUntil::WaitUntil(std::function<bool()> predicate) : slot_(nextPredicate++) {
+  PendingPredicates()[slot_] = std::move(predicate);
+}
+
+void WaitUntil::await_suspend(Routine::Handle h) const noexcept {
+  auto& pending = PendingPredicates();
+  auto it = pending.find(slot_);
   h.promise().wait = WaitKind::Until;
-  h.promise().predicate = std::move(predicate);
+  if (it != pending.end()) {
+    h.promise().predicate = std::move(it->second);
+    pending.erase(it);
+  }
   h.promise().pass = RoutineScheduler::Instance().Pass();
+}
+
+WaitUntil WaitFor(std::shared_ptr<AsyncOperation> operation) {
+  return WaitUntil([operation] { return !operation || operation->isDone; });
 }
 
 }  // namespace engine

@@ -8,11 +8,16 @@
 //     co_await engine::WaitForEndOfFrame{};
 //     co_await OtherRoutine();  // runs as part of this one
 //   }
+//
+// Compiler note (g++ 12): a lambda with captures written inside a co_await expression is destroyed
+// too early. Name it first — `auto done = [op] { return op->isDone; }; co_await engine::WaitUntil(done);` —
+// or use WaitFor(operation). Awaiters here are trivially destructible for the same reason.
 
 #include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace engine {
@@ -98,12 +103,21 @@ struct WaitForEndOfFrame {
   void await_resume() const noexcept {}
 };
 
-// Checked once per frame after Update; also used for web requests and scene loads.
-struct WaitUntil {
-  std::function<bool()> predicate;
-  bool await_ready() const { return false; }
-  void await_suspend(Routine::Handle h) noexcept;
+// Checked once per frame after Update. The predicate waits in a side table until the routine
+// suspends, so the awaiter itself stays trivially destructible.
+class WaitUntil {
+ public:
+  explicit WaitUntil(std::function<bool()> predicate);
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept;
   void await_resume() const noexcept {}
+
+ private:
+  uint64_t slot_;
 };
+
+struct AsyncOperation;
+// Waits until a scene load or unload is done.
+WaitUntil WaitFor(std::shared_ptr<AsyncOperation> operation);
 
 }  // namespace engine

@@ -89,7 +89,12 @@ Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, s
   S().scenes.push_back(std::move(scene));
   raw->loaded_ = true;
   if (mode == LoadSceneMode::Single || !S().active) S().active = raw;
-  for (size_t i = 0; i < raw->roots_.size(); ++i) Lifecycle::RefreshSubtree(*raw->roots_[i]);
+  // Handles, not indices: a root may move itself to the surviving scene while it wakes.
+  std::vector<Ref<SceneObject>> roots;
+  for (const auto& root : raw->roots_) roots.emplace_back(root.get());
+  for (auto& root : roots) {
+    if (SceneObject* r = root.Get()) Lifecycle::RefreshSubtree(*r);
+  }
   return raw;
 }
 

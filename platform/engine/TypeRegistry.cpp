@@ -35,6 +35,14 @@ const std::function<void(Component&)>* TypeInfo::FindOperation(std::string_view 
   return nullptr;
 }
 
+const std::function<void(Component&, int)>* TypeInfo::FindIntOperation(std::string_view operation) const {
+  for (const TypeInfo* t = this; t; t = t->base) {
+    auto it = t->intOperations.find(operation);
+    if (it != t->intOperations.end()) return &it->second;
+  }
+  return nullptr;
+}
+
 bool TypeInfo::IsA(std::string_view typeName) const {
   for (const TypeInfo* t = this; t; t = t->base) {
     if (t->name == typeName) return true;

@@ -34,10 +34,12 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::map<std::string, std::function<void(Component&)>, std::less<>> operations;
+  std::map<std::string, std::function<void(Component&, int)>, std::less<>> intOperations;
   const TypeInfo* base = nullptr;
 
   const FieldInfo* FindField(std::string_view field) const;
   const std::function<void(Component&)>* FindOperation(std::string_view operation) const;
+  const std::function<void(Component&, int)>* FindIntOperation(std::string_view operation) const;
   bool IsA(std::string_view typeName) const;
 };
 
@@ -69,6 +71,14 @@ class TypeBuilder {
   TypeBuilder& Operation(const std::string& name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
     info_.operations[name] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+    return *this;
+  }
+
+  // An operation with one whole-number argument (scene bindings such as a page index).
+  template <class C>
+  TypeBuilder& Operation(const std::string& name, void (C::*method)(int)) {
+    static_assert(std::is_base_of_v<C, T>);
+    info_.intOperations[name] = [method](Component& c, int arg) { (static_cast<T&>(c).*method)(arg); };
     return *this;
   }
 

@@ -1,6 +1,7 @@
 #include "engine/UIWidgets.h"
 
 #include "engine/FieldCodec.h"
+#include "engine/ParticleSystem.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 
@@ -148,6 +149,7 @@ void RegisterEngineTypes() {
   TypeRegistry::Register<CanvasGroup>("CanvasGroup");
   TypeRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
   TypeRegistry::Register<AudioSource>("AudioSource");
+  TypeRegistry::Register<ParticleSystem>("ParticleSystem");
 }
 
 }  // namespace engine

@@ -31,7 +31,8 @@ class Runner : public engine::Component {
     trace.push_back("main.afterchild f" + std::to_string(engine::Time::frameCount()));
     co_await engine::WaitForEndOfFrame{};
     trace.push_back("main.endofframe f" + std::to_string(engine::Time::frameCount()));
-    co_await engine::WaitUntil{[this] { return flag; }};
+    auto raised = [this] { return flag; };
+    co_await engine::WaitUntil(raised);
     trace.push_back("main.until");
   }
   void Tick() { trace.push_back("tick"); }

@@ -1,0 +1,248 @@
+#include "DesktopRun.h"
+
+#include "app/AppTypes.h"
+#include "ar/ArTypes.h"
+#include "broadcast/Broadcaster.h"
+#include "broadcast/BroadcasterCompanion.h"
+#include "content/ContentTypes.h"
+#include "data/DataTypes.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Reachability.h"
+#include "engine/SceneManager.h"
+#include "engine/Settings.h"
+#include "engine/UIWidgets.h"
+#include "engine/WebClient.h"
+#include "localization/LocalizationManager.h"
+#include "msgbus/MessageBus.h"
+#include "native/LocaleService.h"
+#include "native/PermissionService.h"
+#include "uiflow/LocalizedText.h"
+#include "uiflow/UIFlow.h"
+
+#include <CLI/CLI.hpp>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int nativePollHook = 0;
+bool terminalRaw = false;
+termios savedTerminal{};
+
+void RestoreTerminal() {
+  if (terminalRaw) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    terminalRaw = false;
+  }
+}
+
+// Single key presses without Enter; the terminal is restored at exit.
+void EnableTerminalKeys() {
+  if (!isatty(STDIN_FILENO) || terminalRaw) return;
+  if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+  termios raw = savedTerminal;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+    terminalRaw = true;
+    std::atexit(RestoreTerminal);
+  }
+}
+
+void PollTerminalKeys() {
+  if (!terminalRaw) return;
+  pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+    char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) break;
+    if (c == 27) engine::Input::PressKey(engine::KeyCode::Escape);
+  }
+}
+
+bool ParseScreen(const std::string& text, int& w, int& h) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return false;
+  try {
+    size_t used = 0;
+    w = std::stoi(text.substr(0, x), &used);
+    if (used != x) return false;
+    h = std::stoi(text.substr(x + 1), &used);
+    if (used != text.size() - x - 1) return false;
+  } catch (...) {
+    return false;
+  }
+  return w > 0 && h > 0;
+}
+
+}  // namespace
+
+std::string DesktopRun::DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "catalive").string();
+  if (const char* home = std::getenv("HOME"); home && *home) return (fs::path(home) / ".local/share/catalive").string();
+  return (fs::temp_directory_path() / "catalive").string();
+}
+
+std::string DesktopRun::DefaultAssetsDir() {
+  // The build tree and an installed program both find the assets beside the sources or the binary.
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+      if (fs::exists(dir / "assets" / "scenes" / "Boot.scene.json")) return (dir / "assets").string();
+    }
+  }
+  return "assets";
+}
+
+std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOptions& o) {
+  CLI::App cli{"catalive: the desktop development run of the catalogue app"};
+  std::string screen = std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight);
+  long frames = 0;
+  double seconds = 0;
+  cli.add_option("--platform", o.platform, "desktop, android or ios")->check(CLI::IsMember({"desktop", "android", "ios"}));
+  cli.add_flag("--dev-build", o.devBuild, "behave as a development build");
+  cli.add_option("--permissions", o.permissions, "simulated answers: granted, denied or ask")
+      ->check(CLI::IsMember({"granted", "denied", "ask"}));
+  cli.add_option("--locale", o.locale, "device locale as ll_CC, e.g. de_DE");
+  cli.add_option("--network", o.network, "device reachability: wifi, carrier or none")
+      ->check(CLI::IsMember({"wifi", "carrier", "none"}));
+  cli.add_option("--screen", screen, "screen size WxH");
+  cli.add_option("--data-dir", o.dataDir, "persistent data folder");
+  cli.add_option("--assets-dir", o.assetsDir, "packaged assets folder");
+  auto* framesOpt = cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
+  auto* secondsOpt = cli.add_option("--seconds", seconds, "stop after this many seconds")->check(CLI::PositiveNumber);
+  bool headless = true;
+  cli.add_flag("--headless", headless, "run without a window (the only mode for now)");
+  cli.add_flag("--auto-accept-dialogs", o.autoAcceptDialogs, "press a shown dialog's button after a short moment");
+  cli.add_option("--log-file", o.logFile, "append every log line to this file");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  if (!ParseScreen(screen, o.screenWidth, o.screenHeight)) {
+    std::cerr << "--screen: expected WxH with positive numbers, got '" << screen << "'\n";
+    return 2;
+  }
+  if (*framesOpt) o.frames = frames;
+  if (*secondsOpt) o.seconds = seconds;
+  return std::nullopt;
+}
+
+bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> clock) {
+  if (!o.logFile.empty() && !engine::Log::SetLogFile(o.logFile)) {
+    engine::Log::Error("DesktopRun::Start(): cannot open the log file " + o.logFile);
+    return false;
+  }
+  engine::RuntimePlatform platform{};
+  if (!engine::ParsePlatform(o.platform, platform)) {
+    engine::Log::Error("DesktopRun::Start(): unknown platform '" + o.platform + "'");
+    return false;
+  }
+  engine::Application::SetPlatform(platform);
+  engine::Application::SetDevelopmentBuild(o.devBuild);
+  engine::Screen::SetSize(o.screenWidth, o.screenHeight);
+
+  const std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) {
+    engine::Log::Error("DesktopRun::Start(): cannot create the data folder " + dataDir + ": " + ec.message());
+    return false;
+  }
+  engine::Application::SetPersistentDataPath(fs::absolute(dataDir).string());
+  const std::string assetsDir = o.assetsDir.empty() ? DefaultAssetsDir() : o.assetsDir;
+  if (!fs::is_directory(assetsDir)) {
+    engine::Log::Error("DesktopRun::Start(): no assets folder at " + assetsDir);
+    return false;
+  }
+  engine::Application::SetStreamingAssetsPath(fs::absolute(assetsDir).string());
+  engine::Settings::OpenDefault();
+
+  auto reachability = engine::Reachability::Parse(o.network);
+  if (reachability) engine::Reachability::Set(*reachability);
+  auto mode = native::ParsePermissionMode(o.permissions);
+  if (!mode) {
+    engine::Log::Error("DesktopRun::Start(): unknown permission mode '" + o.permissions + "'");
+    return false;
+  }
+  native::PermissionService::Instance().SetMode(*mode);
+  if (!o.locale.empty() && !native::LocaleService::Instance().SetLocale(o.locale)) return false;
+
+  localization::LocalizationManager::LoadTerms((fs::path(assetsDir) / "localization" / "terms.csv").string());
+  uiflow::UIFlow::SetAutoAcceptDialogs(o.autoAcceptDialogs);
+
+  engine::RegisterEngineTypes();
+  uiflow::RegisterUIFlowTypes();
+  RegisterAppTypes();
+  RegisterDataTypes();
+  RegisterArTypes();
+  RegisterContentTypes();
+
+  if (clock) engine::Engine::SetClock(std::move(clock));
+  nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {
+    native::PermissionService::Instance().Poll();
+    native::LocaleService::Instance().Poll();
+  });
+  if (o.terminalKeys && *mode != native::PermissionMode::Ask) EnableTerminalKeys();
+
+  broadcast::BroadcasterCompanion::Ensure();
+  engine::Log::Info("Catalive " + engine::Application::version() + " on " + engine::PlatformName(platform) +
+                    ", screen " + std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight) + ", data " +
+                    engine::Application::persistentDataPath());
+  if (!engine::SceneManager::LoadSceneNow(o.bootScene, engine::LoadSceneMode::Single)) return false;
+  return true;
+}
+
+int DesktopRun::Loop(const DesktopOptions& o) {
+  using namespace std::chrono;
+  const auto start = steady_clock::now();
+  const int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
+  const auto frameTime = duration_cast<steady_clock::duration>(duration<double>(1.0 / fps));
+  auto next = steady_clock::now();
+  for (long frame = 0;; ++frame) {
+    if (o.frames && frame >= *o.frames) break;
+    if (o.seconds && duration<double>(steady_clock::now() - start).count() >= *o.seconds) break;
+    if (engine::Application::quitRequested()) {
+      engine::Log::Info("Application quit");
+      break;
+    }
+    PollTerminalKeys();
+    engine::Engine::Step();
+    next += frameTime;
+    const auto now = steady_clock::now();
+    if (next > now) {
+      std::this_thread::sleep_until(next);
+    } else {
+      next = now;  // running late: don't try to catch up
+    }
+  }
+  return 0;
+}
+
+void DesktopRun::Stop() {
+  if (nativePollHook) engine::Engine::RemoveHook(nativePollHook);
+  nativePollHook = 0;
+  engine::Engine::Reset();
+  msgbus::MessageBus::Reset();
+  broadcast::Broadcaster::Reset();
+  uiflow::UIFlow::Reset();
+  native::PermissionService::Instance().Reset();
+  localization::LocalizationManager::Reset();
+  engine::Application::ClearQuit();
+  RestoreTerminal();
+  engine::Log::SetLogFile("");
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The desktop development run: sets the engine up as a device would (platform, folders, screen,
+// permissions, locale, network), loads the boot scene and steps frames until the time is up or the
+// app quits. Tests drive the same set-up with a manual clock.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class Clock;
+}
+
+struct DesktopOptions {
+  std::string platform = "desktop";
+  bool devBuild = false;
+  std::string permissions = "granted";
+  std::string locale;  // ll_CC; empty: from the environment
+  std::string network = "wifi";
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  std::string dataDir;    // empty: $XDG_DATA_HOME/catalive or ~/.local/share/catalive
+  std::string assetsDir;  // empty: the packaged assets next to the program, else ./assets
+  std::optional<long> frames;
+  std::optional<double> seconds;
+  bool autoAcceptDialogs = false;
+  std::string logFile;
+  std::string bootScene = "Boot";
+  bool terminalKeys = true;  // Escape on the terminal is the back key
+};
+
+class DesktopRun {
+ public:
+  // Parses the command line; returns an exit code to stop with (help, bad flags) or nothing to go on.
+  static std::optional<int> ParseArguments(int argc, char** argv, DesktopOptions& options);
+
+  // Applies the options to the engine and loads the boot scene; false with an error line on failure.
+  static bool Start(const DesktopOptions& options, std::shared_ptr<engine::Clock> clock = nullptr);
+  // Steps frames in real time until the frame or time limit, or a quit; returns the exit code.
+  static int Loop(const DesktopOptions& options);
+  // Releases everything Start set up.
+  static void Stop();
+
+  static std::string DefaultDataDir();
+  static std::string DefaultAssetsDir();
+};

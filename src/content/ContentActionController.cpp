@@ -1,0 +1,5 @@
+#include "content/ContentActionController.h"
+
+#include "engine/FieldCodec.h"
+
+void ContentActionController::Reflect(engine::TypeBuilder<ContentActionController>&) {}

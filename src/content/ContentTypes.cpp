@@ -1,0 +1,5 @@
+#include "content/ContentTypes.h"
+
+#include "content/ContentActionController.h"
+
+void RegisterContentTypes() { engine::TypeRegistry::Register<ContentActionController>("ContentActionController"); }

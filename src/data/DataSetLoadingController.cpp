@@ -1,0 +1,5 @@
+#include "data/DataSetLoadingController.h"
+
+#include "engine/FieldCodec.h"
+
+void DataSetLoadingController::Reflect(engine::TypeBuilder<DataSetLoadingController>&) {}

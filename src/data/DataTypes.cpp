@@ -1,0 +1,5 @@
+#include "data/DataTypes.h"
+
+#include "data/DataSetLoadingController.h"
+
+void RegisterDataTypes() { engine::TypeRegistry::Register<DataSetLoadingController>("DataSetLoadingController"); }
