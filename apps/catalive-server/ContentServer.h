@@ -1,0 +1,72 @@
+#pragma once
+// A static content server for the app's content tree: GET and HEAD of the files below one root
+// folder, nothing outside it and no folder listings, with fault injection for tests (forced
+// statuses by path pattern, a delay before every answer, bodies cut after N bytes).
+// catalive-server wraps it; tests start it in-process on a free loopback port.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace contentserver {
+
+// Requests whose path matches the glob (fnmatch, '*' also spans '/') are answered with the status.
+struct FailRule {
+  std::string glob;
+  int status = 500;
+};
+
+struct ContentServerOptions {
+  std::filesystem::path root;
+  std::string host = "127.0.0.1";
+  // 0 picks a free port.
+  int port = 0;
+  std::vector<FailRule> failRules;
+  std::chrono::milliseconds delay{0};
+  // Sends this many bytes of a file's body, then closes the connection.
+  std::optional<std::size_t> dropAfterBytes;
+};
+
+class ContentServer {
+ public:
+  explicit ContentServer(ContentServerOptions options);
+  ~ContentServer();
+  ContentServer(const ContentServer&) = delete;
+  ContentServer& operator=(const ContentServer&) = delete;
+
+  // Binds and serves on a background thread. On failure returns false and sets `error`.
+  bool Start(std::string& error);
+  // Stops serving and joins the thread; also done by the destructor.
+  void Stop();
+
+  int Port() const { return port_; }
+  // "http://HOST:PORT", without a trailing slash.
+  std::string BaseUrl() const;
+
+  // "GLOB=STATUS" with a status from 100 to 599; the last '=' separates them.
+  static std::optional<FailRule> ParseFailRule(std::string_view text);
+  static std::string ContentTypeFor(const std::filesystem::path& file);
+
+ private:
+  // The regular file below the root that a decoded request path names, if any.
+  std::optional<std::filesystem::path> Resolve(const std::string& requestPath) const;
+  const FailRule* MatchFailRule(const std::string& requestPath) const;
+
+  ContentServerOptions options_;
+  std::filesystem::path canonicalRoot_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace contentserver
