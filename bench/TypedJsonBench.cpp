@@ -56,9 +56,9 @@ std::string DataSet(int pages) {
     if (i > 0) text += ",";
     text += R"(
   {"Image": "page)" + n + R"(.jpg", "Name": "Page)" + n + R"(", "Size": [0.21, 0.297], "Action": [
-    {"$type": "ImageTargetVideoActionData, Assembly-CSharp", "Id": "VIDEO_)" + n + R"(", "RelPosition": [0.25, 0.75], "Mapped": false},
-    {"$type": "ImageTargetAppActionData, Assembly-CSharp", "Id": "SHOP_)" + n + R"(", "RelPosition": [0.5, 0.75]},
-    {"$type": "ImageTargetModelActionData, Assembly-CSharp", "Id": "Scenario)" + n + R"(", "RelPosition": [0.75, 0.75]}]})";
+    {"$type": "ImageTargetVideoActionData, Catalive.Data", "Id": "VIDEO_)" + n + R"(", "RelPosition": [0.25, 0.75], "Mapped": false},
+    {"$type": "ImageTargetAppActionData, Catalive.Data", "Id": "SHOP_)" + n + R"(", "RelPosition": [0.5, 0.75]},
+    {"$type": "ImageTargetModelActionData, Catalive.Data", "Id": "Scenario)" + n + R"(", "RelPosition": [0.75, 0.75]}]})";
   }
   return text + "]}";
 }

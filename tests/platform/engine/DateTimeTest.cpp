@@ -52,7 +52,7 @@ TEST(DateTimeTest, TheDefaultIsTheEarliestAndOrderFollowsTime) {
   ASSERT_TRUE(earlier && later);
   EXPECT_LT(*earlier, *later);
   EXPECT_LT(DateTime::Earliest(), *earlier);
-  // .NET-compatible ticks: 2001-01-01 is 631139040000000000.
+  // 2001-01-01 lies 631139040000000000 ticks after the epoch.
   EXPECT_EQ(DateTime::FromCivil(2001, 1, 1)->Ticks(), 631139040000000000);
 }
 

@@ -96,9 +96,9 @@ TEST_F(TypedJsonReaderTest, ReadsADataSet) {
     "VersionTimestamp": "2024-03-01T12:30:00",
     "Images": [
       {"Image": "page1.jpg", "Name": "Page1", "Size": [0.21, 0.297, 9], "Action": [
-        {"$type": "ImageTargetVideoActionData, Assembly-CSharp", "Id": "VIDEO_1", "RelPosition": [0.5, 0.25], "Mapped": true},
-        {"$type": "ImageTargetAppActionData, Assembly-CSharp", "Id": "SHOP", "RelPosition": [0.1, 0.9]},
-        {"$type": "ImageTargetModelActionData, Assembly-CSharp", "Id": "Farm", "RelPosition": [1.4, -0.2]}
+        {"$type": "ImageTargetVideoActionData, Catalive.Data", "Id": "VIDEO_1", "RelPosition": [0.5, 0.25], "Mapped": true},
+        {"$type": "ImageTargetAppActionData, Catalive.Data", "Id": "SHOP", "RelPosition": [0.1, 0.9]},
+        {"$type": "ImageTargetModelActionData, Catalive.Data", "Id": "Farm", "RelPosition": [1.4, -0.2]}
       ]},
       {"Image": "page2.jpg", "Name": "Page2", "Size": [0.21, 0.297]}
     ]})");
@@ -132,14 +132,14 @@ TEST_F(TypedJsonReaderTest, TypeTagsCountOnlyAsTheFirstMember) {
     Kind kind;
   };
   const Case cases[] = {
-      {R"({"$type": "ImageTargetVideoActionData, Assembly-CSharp", "Id": "X"})", Kind::Video},
+      {R"({"$type": "ImageTargetVideoActionData, Catalive.Data", "Id": "X"})", Kind::Video},
       {R"({"$type": "ImageTargetVideoActionData", "Id": "X"})", Kind::Video},
       {R"({"$type": "  ImageTargetModelActionData ,Other.Module, Version=1.0", "Id": "X"})", Kind::Model},
       {R"({"Id": "X"})", Kind::Base},
-      {R"({"$type": "ImageTargetBaseActionData, Assembly-CSharp", "Id": "X"})", Kind::Base},
-      {R"({"Id": "X", "$type": "ImageTargetVideoActionData, Assembly-CSharp"})", Kind::Base},
+      {R"({"$type": "ImageTargetBaseActionData, Catalive.Data", "Id": "X"})", Kind::Base},
+      {R"({"Id": "X", "$type": "ImageTargetVideoActionData, Catalive.Data"})", Kind::Base},
       // Later tags are not honoured, whatever they name.
-      {R"({"Id": "X", "$type": "NoSuchClass, Assembly-CSharp"})", Kind::Base},
+      {R"({"Id": "X", "$type": "NoSuchClass, Catalive.Data"})", Kind::Base},
   };
   for (const Case& c : cases) {
     const auto result = ReadAction(c.element);
@@ -169,11 +169,11 @@ TEST_F(TypedJsonReaderTest, BadDocumentsFailWithPathAndReason) {
       {R"({"Images": [{"Size": [1, "2"]}]})", "$.Images[0].Size[1]: expected a number, found string"},
       {R"({"Images": [{"Name": 7}]})", "$.Images[0].Name: expected a string, found number"},
       {R"({"Images": [42]})", "$.Images[0]: expected an object, found number"},
-      {page + R"({"$type": "ImageTargetSceneActionData, Assembly-CSharp", "Id": "X"}]}]})",
+      {page + R"({"$type": "ImageTargetSceneActionData, Catalive.Data", "Id": "X"}]}]})",
        "$.Images[0].Action[0].$type: unknown class 'ImageTargetSceneActionData'"},
       {page + R"({"Id": "A"}, {"$type": "Nope", "Id": "X"}]}]})", "$.Images[0].Action[1].$type: unknown class 'Nope'"},
       {page + R"({"$type": 3}]}]})", "$.Images[0].Action[0].$type: expected a class name, found number"},
-      {page + R"({"$type": "ImageTargetData, Assembly-CSharp"}]}]})",
+      {page + R"({"$type": "ImageTargetData, Catalive.Data"}]}]})",
        "$.Images[0].Action[0].$type: class 'ImageTargetData' is not 'ImageTargetBaseActionData' or one of its subclasses"},
       {page + R"({"$type": "ImageTargetVideoActionData", "Mapped": "yes"}]}]})",
        "$.Images[0].Action[0].Mapped: expected a boolean, found string"},
