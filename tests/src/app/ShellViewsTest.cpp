@@ -1,0 +1,185 @@
+#include "AppTestHost.h"
+
+#include "app/Constants.h"
+#include "app/ContentLoaderView.h"
+#include "app/ErrorDialogView.h"
+#include "app/HintBarView.h"
+#include "app/LoadingView.h"
+#include "app/MenuButtonView.h"
+#include "app/TutorialLocationView.h"
+#include "engine/Application.h"
+#include "engine/Input.h"
+#include "engine/UIWidgets.h"
+#include "localization/LocalizationManager.h"
+
+using localization::LocalizationManager;
+
+namespace {
+
+class ShellViewsTest : public AppTestHost {
+ protected:
+  void SetUp() override {
+    AppTestHost::SetUp();
+    Boot("desktop");
+    Frames(1);
+  }
+  std::string Label(const std::string& object) const { return Find(object)->GetComponent<engine::Text>()->text; }
+};
+
+TEST_F(ShellViewsTest, LoadingPercentRoundsHalvesToEven) {
+  const std::pair<float, const char*> cases[] = {{0.0f, "0%"}, {0.125f, "12%"}, {0.375f, "38%"}, {0.5f, "50%"}, {1.0f, "100%"}};
+  for (const auto& [progress, text] : cases) EXPECT_EQ(LoadingView::FormatProgress(progress), text) << progress;
+  msgbus::MessageBus::Post(StartLoadingMessage{});
+  EXPECT_TRUE(log_.Contains("Start Loading"));
+  EXPECT_TRUE(Shown("LoadingPage"));
+  EXPECT_EQ(Label("ProgressLabel"), "");
+  msgbus::MessageBus::Post(DataSetLoadingProgressMessage(0.375f));
+  EXPECT_EQ(Label("ProgressLabel"), "38%");
+  // The spinner turns while the page shows.
+  const auto before = Find("LoadingIndicator")->transform().localEulerAngles().z;
+  Frames(3);
+  EXPECT_NE(Find("LoadingIndicator")->transform().localEulerAngles().z, before);
+  msgbus::MessageBus::Post(LoadingCompleteMessage{});
+  EXPECT_FALSE(Shown("LoadingPage"));
+  msgbus::MessageBus::Post(DataSetLoadingProgressMessage(1.0f));  // after completion: only the hidden label changes
+  EXPECT_FALSE(Shown("LoadingPage"));
+}
+
+TEST_F(ShellViewsTest, ErrorDialogShowsBesideTheLoadingPageAndOnePressClosesIt) {
+  msgbus::MessageBus::Post(StartLoadingMessage{});
+  msgbus::MessageBus::Post(ShowErrorDialogMessage("T1", "first"));
+  msgbus::MessageBus::Post(ShowErrorDialogMessage("T2", "second"));
+  EXPECT_TRUE(Shown("LoadingPage"));
+  ASSERT_TRUE(Shown("ErrorDialog"));
+  EXPECT_EQ(Label("ErrorTitle"), "T2");
+  EXPECT_EQ(Label("ErrorText"), "second");
+  EXPECT_EQ(Label("ErrorButtonText"), "OK");
+  auto* button = Find("ErrorButton")->GetComponent<engine::Button>();
+  EXPECT_EQ(button->onClick.ListenerCount(), 1u) << "showing twice binds the button once";
+  ASSERT_TRUE(button->Press());
+  auto* dialog = Find("HUD")->FindChild("ErrorDialog");
+  EXPECT_FALSE(dialog->activeSelf());
+  EXPECT_EQ(dialog->GetComponent<ErrorDialogView>()->ButtonClicked.ListenerCount(), 0u);
+  EXPECT_TRUE(Shown("LoadingPage"));
+}
+
+TEST_F(ShellViewsTest, LoadingPanelIsPlacedAndScaledByItsParent) {
+  auto* parent = engine::SceneObject::Create("Page", nullptr, nullptr, true);
+  parent->rectTransform()->sizeDelta = {160.0f, 100.0f};
+  auto* panel = engine::SceneObject::Create("Panel", parent, nullptr, true);
+  auto* view = panel->AddComponent<ContentLoaderView>();
+  view->relPosition = {0.25f, -0.5f};
+  auto* bar = engine::SceneObject::Create("Bar", panel);
+  view->ProgressBar = engine::Ref<engine::SceneObject>(bar);
+  Frames(1);
+  EXPECT_FLOAT_EQ(panel->rectTransform()->anchoredPosition.x, 40.0f);
+  EXPECT_FLOAT_EQ(panel->rectTransform()->anchoredPosition.y, -50.0f);
+  const float scale = Constants::DINA4_SCALE_FACTOR / 10.0f;
+  EXPECT_FLOAT_EQ(panel->transform().localScale.x, scale);
+  EXPECT_FLOAT_EQ(panel->transform().localScale.z, scale);
+  view->SetLoadingProgress(0.3f);
+  EXPECT_FLOAT_EQ(bar->transform().localScale.x, 0.3f);
+  EXPECT_FLOAT_EQ(bar->transform().localScale.y, 1.0f);
+}
+
+TEST_F(ShellViewsTest, VideoMessagesDriveTheOverlayAndTheBackKey) {
+  auto* overlay = Find("UI")->GetComponent<engine::CanvasGroup>();
+  engine::Input::PressKey(engine::KeyCode::Escape);
+  msgbus::MessageBus::Post(ShowVideoPlayerMessage("https://video.example/clip.mp4"));
+  EXPECT_FLOAT_EQ(overlay->alpha, 0.0f);
+  EXPECT_TRUE(Shown("VideoPlayerView"));
+  Frames(1);
+  EXPECT_EQ(Count("HideVideoPlayer"), 1u) << "the back key closes the open video";
+  EXPECT_FALSE(engine::Application::quitRequested());
+  EXPECT_FLOAT_EQ(overlay->alpha, 0.0f) << "only the UI's own close restores the overlay";
+  msgbus::MessageBus::Post(ShowVideoPlayerMessage("https://video.example/clip.mp4"));
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("CloseVideoButton"));
+  EXPECT_EQ(Count("HideVideoPlayer"), 2u);
+  EXPECT_FLOAT_EQ(overlay->alpha, 1.0f);
+  engine::Input::PressKey(engine::KeyCode::Escape);
+  Frames(1);
+  EXPECT_TRUE(engine::Application::quitRequested()) << "no video open: the back key quits";
+  EXPECT_EQ(Count("HideVideoPlayer"), 2u);
+}
+
+TEST_F(ShellViewsTest, MenuOpensAndClosesWithOneMessageEachAndSwapsItsIcon) {
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});  // the flow shows the menu button once the scene is up
+  ASSERT_TRUE(Shown("MenuButton"));
+  auto* view = Find("MenuButton")->GetComponent<MenuButtonView>();
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("MenuButton"));
+  EXPECT_TRUE(Shown("MenuView"));
+  EXPECT_EQ(Count("MenuOpened"), 1u);
+  EXPECT_EQ(view->ButtonImage->sprite, view->MainMenuSprite);
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("CloseMenuButton"));
+  EXPECT_EQ(Count("MenuOpened"), 2u);
+  EXPECT_EQ(view->ButtonImage->sprite, view->NormalSprite);
+  view->SetCheckSprite();
+  EXPECT_EQ(view->ButtonImage->sprite, view->CheckSprite);
+}
+
+TEST_F(ShellViewsTest, LanguagePageSetsTogglesSilentlyAndAChoiceSwitchesLanguageWithASound) {
+  // A toggle that names no language, in the same group.
+  auto* page = Find("UI")->FindChild("LanguagePage");
+  auto* odd = engine::SceneObject::Create("Klingon", page, nullptr, true);
+  odd->AddComponent<engine::Toggle>()->group = engine::Ref<engine::ToggleGroup>(page->GetComponent<engine::ToggleGroup>());
+  const std::string before = LocalizationManager::CurrentLanguage();
+  ASSERT_EQ(before, "English");
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("MenuButton"));
+  ASSERT_TRUE(Shown("LanguagePage"));
+  EXPECT_FALSE(Posted("PlayMenuSound"));
+  EXPECT_EQ(LocalizationManager::CurrentLanguage(), "English");
+  EXPECT_TRUE(page->FindChild("English")->GetComponent<engine::Toggle>()->isOn());
+  EXPECT_FALSE(page->FindChild("German")->GetComponent<engine::Toggle>()->isOn());
+
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("German"));
+  EXPECT_EQ(LocalizationManager::CurrentLanguage(), "German");
+  EXPECT_EQ(Count("PlayMenuSound"), 1u);
+  auto* source = Find("Sound")->GetComponent<engine::AudioSource>();
+  ASSERT_EQ(source->plays().size(), 1u);
+  EXPECT_EQ(source->plays()[0].clip, "MenuClick");
+
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("Klingon"));
+  EXPECT_EQ(LocalizationManager::CurrentLanguage(), "German");
+  EXPECT_EQ(Count("PlayMenuSound"), 2u);
+  EXPECT_EQ(source->plays().size(), 2u) << "a new sound does not cut off the last";
+
+  // Closing the page drops the listeners: later changes post nothing.
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("CloseMenuButton"));
+  page->FindChild("French")->GetComponent<engine::Toggle>()->SetIsOn(true);
+  EXPECT_EQ(Count("PlayMenuSound"), 2u);
+}
+
+TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
+  auto* privacy = Find("UI")->FindChild("PrivacyPage");
+  auto* scroll = privacy->GetComponent<engine::ScrollRect>();
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("MenuButton"));
+  scroll->verticalNormalizedPosition = 0.2f;
+  privacy->SetActive(false);
+  privacy->SetActive(true);
+  EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition, 1.0f);
+
+  auto* dot = Find("ActiveDot");
+  auto* tutorial = Find("TutorialPage")->GetComponent<TutorialLocationView>();
+  tutorial->SetPage(2);
+  EXPECT_EQ(dot->transform().GetSiblingIndex(), 2u);
+  const int outside[] = {4, -1};
+  for (int page : outside) {
+    tutorial->SetPage(page);
+    EXPECT_EQ(dot->transform().GetSiblingIndex(), 2u) << page;
+  }
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("TutorialPage4"));
+  EXPECT_EQ(dot->transform().GetSiblingIndex(), 3u);
+
+  auto* bar = Find("HintBar");
+  auto* layout = bar->GetComponent<engine::HorizontalLayoutGroup>();
+  const int passes = layout->layoutPasses();
+  bar->SetActive(false);
+  bar->SetActive(true);
+  EXPECT_EQ(layout->layoutPasses(), passes) << "the relayout waits for the end of the frame";
+  Frames(1);
+  EXPECT_EQ(layout->layoutPasses(), passes + 1);
+}
+
+}  // namespace
