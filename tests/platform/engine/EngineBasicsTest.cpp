@@ -1,0 +1,168 @@
+#include "EngineTestSupport.h"
+
+#include "engine/Application.h"
+#include "engine/FileUtil.h"
+#include "engine/Random.h"
+#include "engine/SceneObject.h"
+#include "engine/Settings.h"
+#include "engine/Transform.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool Near(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) { return glm::length(a - b) < eps; }
+
+TEST(TransformTest, EulerAnglesApplyZThenXThenYInALeftHandedFrame) {
+  struct Case {
+    glm::vec3 euler;
+    glm::vec3 input;
+    glm::vec3 expected;
+  };
+  const Case cases[] = {
+      {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // yaw turns forward to the right
+      {{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // pitch turns forward down
+      {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},   // roll turns right to up
+      // Z first, then X, then Y: right → up (z) → forward (x 90 turns up to forward) → right (y 90)
+      {{90, 90, 90}, {1, 0, 0}, {1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const glm::vec3 out = engine::EulerToQuat(c.euler) * c.input;
+    EXPECT_TRUE(Near(out, c.expected)) << c.euler.x << "," << c.euler.y << "," << c.euler.z << " gave " << out.x << ","
+                                       << out.y << "," << out.z;
+    EXPECT_TRUE(Near(engine::EulerToQuat(engine::QuatToEuler(engine::EulerToQuat(c.euler))) * c.input, c.expected));
+  }
+}
+
+class SceneTransformTest : public EngineTest {};
+
+TEST_F(SceneTransformTest, ParentingKeepsTheWorldPoseWhenAsked) {
+  auto* parent = engine::SceneObject::Create("Parent");
+  parent->transform().localPosition = {10, 0, 0};
+  parent->transform().localScale = {2, 2, 2};
+  parent->transform().SetLocalEulerAngles({0, 90, 0});
+  auto* child = engine::SceneObject::Create("Child");
+  child->transform().localPosition = {1, 2, 3};
+  child->transform().SetParent(&parent->transform(), true);
+  EXPECT_TRUE(Near(child->transform().position(), {1, 2, 3}));
+  auto* other = engine::SceneObject::Create("Other");
+  other->transform().localPosition = {1, 0, 0};
+  other->transform().SetParent(&parent->transform(), false);
+  EXPECT_TRUE(Near(other->transform().position(), {10, 0, -2}));
+  // LookAt turns forward to the target.
+  auto* eye = engine::SceneObject::Create("Eye");
+  eye->transform().LookAt({0, 0, -5});
+  EXPECT_TRUE(Near(eye->transform().forward(), {0, 0, -1}));
+  // A cycle is refused.
+  parent->transform().SetParent(&child->transform());
+  EXPECT_EQ(parent->parent(), nullptr);
+}
+
+class SettingsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("catalive-settings-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "settings.json").string();
+  }
+  void TearDown() override {
+    ::chmod(dir_.c_str(), 0755);
+    std::filesystem::remove_all(dir_);
+    engine::Settings::Open("");
+    EngineTest::TearDown();
+  }
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(SettingsTest, ValuesSurviveReopeningAndACorruptFileIsReportedOnce) {
+  engine::Settings::Open(path_);
+  engine::Settings::SetString("SavedDataSetVersionKey", "2024-05-01T10:00:00");
+  engine::Settings::SetInt("count", 3);
+  engine::Settings::Open(path_);
+  EXPECT_EQ(engine::Settings::GetString("SavedDataSetVersionKey"), "2024-05-01T10:00:00");
+  EXPECT_EQ(engine::Settings::GetInt("count"), 3);
+  EXPECT_EQ(engine::Settings::GetString("missing", "none"), "none");
+  std::ofstream(path_) << "{ not json";
+  engine::Settings::Open(path_);
+  EXPECT_FALSE(engine::Settings::HasKey("count"));
+  EXPECT_EQ(log_.Lines().size(), 1u);
+}
+
+TEST_F(SettingsTest, AFailedWriteLeavesTheStoredFileIntact) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  engine::Settings::Open(path_);
+  engine::Settings::SetString("key", "old");
+  ::chmod(dir_.c_str(), 0555);
+  engine::Settings::SetString("key", "new");
+  EXPECT_TRUE(log_.ContainsFragment("Settings::Save()"));
+  std::string text;
+  ASSERT_TRUE(engine::ReadTextFile(path_, text));
+  EXPECT_NE(text.find("old"), std::string::npos);
+}
+
+TEST(FileUtilTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {
+  const auto dir = std::filesystem::temp_directory_path() / ("catalive-atomic-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string path = (dir / "sub" / "file.json").string();
+  ASSERT_TRUE(engine::WriteFileAtomically(path, "first"));
+  ASSERT_TRUE(engine::WriteFileAtomically(path, "second"));
+  std::string text;
+  ASSERT_TRUE(engine::ReadTextFile(path, text));
+  EXPECT_EQ(text, "second");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "sub")) ++files;
+  EXPECT_EQ(files, 1u);
+  std::string error;
+  EXPECT_FALSE(engine::WriteFileAtomically((dir / "sub" / "file.json" / "x").string(), "y", &error));
+  EXPECT_FALSE(error.empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RandomTest, FloatRangesIncludeBothEndsAndIntegerRangesExcludeTheTop) {
+  engine::Random::InitState(7);
+  // A range two floats wide shows whether both ends come out.
+  const float top = std::nextafter(1.0f, 2.0f);
+  bool sawBottom = false, sawTop = false;
+  for (int i = 0; i < 1000; ++i) {
+    const float v = engine::Random::Range(1.0f, top);
+    ASSERT_TRUE(v == 1.0f || v == top);
+    sawBottom |= v == 1.0f;
+    sawTop |= v == top;
+  }
+  EXPECT_TRUE(sawBottom && sawTop);
+  for (int i = 0; i < 1000; ++i) {
+    const int v = engine::Random::Range(0, 3);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 3);
+  }
+  EXPECT_EQ(engine::Random::Range(5, 5), 5);
+  engine::Random::InitState(42);
+  const float a = engine::Random::value();
+  engine::Random::InitState(42);
+  EXPECT_EQ(engine::Random::value(), a);
+}
+
+TEST(ApplicationTest, OnlyWebAndStoreLinksAreOpened) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://shop.example/item?id=3", true}, {"http://example.com", true}, {"market://details?id=x", true},
+      {"itms-apps://apps.apple.com/app/id1", true}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+      {"https://a.example/$(reboot)", false}, {"https://a.example/ b", false}, {"", false}, {"https://", false}};
+  std::vector<std::string> opened;
+  engine::Application::SetUrlOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  engine::Log::SetTerminalEnabled(false);
+  for (const auto& [url, ok] : cases) EXPECT_EQ(engine::Application::OpenURL(url), ok) << url;
+  EXPECT_EQ(opened.size(), 4u);
+  engine::Application::ResetForTests();
+}
+
+}  // namespace
