@@ -3,6 +3,10 @@
 # Warnings are errors in our own code; third-party headers come in as SYSTEM includes.
 function(catalive_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+  # g++ 12 reports std::string concatenation at -O2 and above as overlapping memcpy (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # catalive_library(NAME engine SOURCES ... DEPS ...) defines catalive_<NAME> rooted at its layer (platform/ or src/),
