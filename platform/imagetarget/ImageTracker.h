@@ -24,11 +24,11 @@ struct TrackerSettings {
   int framesBeforeFound = 2;       // consecutive frames a new page must be seen before it is found
   int missedFramesBeforeLost = 3;  // consecutive missed frames after which a found page is lost
   double recognitionBudgetMs = 12.0;
-  int recognitionInterval = 4;  // while a page is tracked, look for further pages every this many frames
+  int recognitionInterval = 2;  // while a page is tracked, look for further pages every this many frames
   double horizontalFovDegrees = 60.0;
   std::string calibrationFile;  // when set, used instead of the field of view
   bool filterEnabled = true;
-  OneEuroSettings filter{1.0, 1.0, 3.0};
+  OneEuroSettings filter{1.0, 0.5, 3.0};
   int minInliers = 15;
 };
 

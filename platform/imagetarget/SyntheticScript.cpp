@@ -207,7 +207,8 @@ cv::Matx33d SyntheticScript::PageHomography(const Page& page, const Keyframe& k)
   const cv::Matx33d K(f, 0, cx, 0, f, cy, 0, 0, 1);
   // At depth f one unit is one frame pixel, so a frontal page is exactly `scale * baseHeight` frames tall.
   const double z = f;
-  const cv::Vec3d centre((k.x * w - cx) * z / f, (k.y * h - cy) * z / f, z);
+  // x and y are fractions of the frame measured from its outer edge, so 0.5 is the frame's centre.
+  const cv::Vec3d centre((k.x * w - 0.5 - cx) * z / f, (k.y * h - 0.5 - cy) * z / f, z);
   const double s = k.scale * baseHeight_ * h / page.image.rows;
   const cv::Matx33d r = Rotation(k.tilt, k.tiltAxis, k.roll);
   const double uc = 0.5 * (page.image.cols - 1), vc = 0.5 * (page.image.rows - 1);

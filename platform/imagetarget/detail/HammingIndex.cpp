@@ -30,14 +30,6 @@ uint32_t HammingIndex::Key(const uint8_t* d, int table) const {
   return key;
 }
 
-int HammingIndex::Distance(const uint8_t* a, const uint8_t* b) {
-  uint64_t x[4], y[4];
-  std::memcpy(x, a, 32);
-  std::memcpy(y, b, 32);
-  return std::popcount(x[0] ^ y[0]) + std::popcount(x[1] ^ y[1]) + std::popcount(x[2] ^ y[2]) +
-         std::popcount(x[3] ^ y[3]);
-}
-
 uint32_t HammingIndex::Add(const cv::Mat& descriptors, int owner) {
   CV_Assert(descriptors.type() == CV_8U && descriptors.cols == kDescriptorBytes);
   const uint32_t first = Size();

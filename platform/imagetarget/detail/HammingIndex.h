@@ -3,7 +3,9 @@
 // fixed random choice of bits. Adding is incremental and cheap; a query scans only the buckets it hashes
 // to, so its cost grows slowly with the number of stored descriptors.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -33,7 +35,13 @@ class HammingIndex {
   uint32_t Size() const { return uint32_t(owners_.size()); }
   size_t MemoryBytes() const;
 
-  static int Distance(const uint8_t* a, const uint8_t* b);
+  static int Distance(const uint8_t* a, const uint8_t* b) {
+    uint64_t x[4], y[4];
+    std::memcpy(x, a, 32);
+    std::memcpy(y, b, 32);
+    return std::popcount(x[0] ^ y[0]) + std::popcount(x[1] ^ y[1]) + std::popcount(x[2] ^ y[2]) +
+           std::popcount(x[3] ^ y[3]);
+  }
 
  private:
   uint32_t Key(const uint8_t* d, int table) const;

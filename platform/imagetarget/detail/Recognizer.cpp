@@ -1,6 +1,7 @@
 #include "imagetarget/detail/Recognizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include <opencv2/calib3d.hpp>
@@ -24,6 +25,8 @@ double MsSince(Clock::time_point start) {
 constexpr int kMaxVoteDistance = 64;
 constexpr double kVoteRatio = 0.85;
 constexpr double kMatchRatio = 0.8;
+constexpr int kFallbackInliers = 7;
+constexpr int kRansacIterations = 1000;
 
 }  // namespace
 
@@ -43,6 +46,7 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
 
   // Vote: every frame feature with a distinctive nearest neighbour votes for that neighbour's target.
   std::unordered_map<TargetId, int> votes;
+  std::unordered_map<TargetId, std::vector<std::pair<int, int>>> indexMatches;  // (frame feature, target keypoint)
   const int shards = db.ShardCount();
   if (shardCursor_ >= shards) shardCursor_ = 0;
   for (int n = 0; n < shards; ++n) {
@@ -56,6 +60,8 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
       const bool sameOwner = second.entry != UINT32_MAX && index.Owner(second.entry) == owner;
       if (!sameOwner && second.entry != UINT32_MAX && best.distance > kVoteRatio * second.distance) continue;
       ++votes[owner];
+      const TargetEntry* entry = db.Find(owner);
+      if (entry) indexMatches[owner].emplace_back(i, int(best.entry - entry->firstIndexEntry));
     }
     ++stats_.shardsSearched;
     if (n + 1 < shards && MsSince(start) > 0.5 * budgetMs) {
@@ -82,7 +88,8 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
     if (!target) continue;
     ++stats_.candidatesVerified;
     Detection d;
-    if (Verify(gray, *target, features.keypoints, features.descriptors, d)) {
+    // Only the best-voted target gets the full match when its index matches fall short.
+    if (Verify(gray, *target, features.keypoints, features.descriptors, indexMatches[target->id], c == 0, d)) {
       found.push_back(d);
       if (int(found.size()) >= maxDetections) break;
     }
@@ -91,31 +98,65 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
 }
 
 bool Recognizer::Verify(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,
-                        const cv::Mat& descriptors, Detection& out) const {
-  thread_local cv::BFMatcher matcher(cv::NORM_HAMMING);
-  std::vector<std::vector<cv::DMatch>> knn;
-  matcher.knnMatch(descriptors, target.descriptors, knn, 2);
-  std::vector<cv::Point2f> src, dst;
-  for (const auto& m : knn) {
-    if (m.empty() || m[0].distance > kMaxVoteDistance) continue;
-    if (m.size() > 1) {
-      // Near-identical descriptors at one spot (the same corner at two scales) are not ambiguous.
-      const bool sameSpot = cv::norm(target.keypoints[size_t(m[0].trainIdx)] - target.keypoints[size_t(m[1].trainIdx)]) < 4.0;
-      if (!sameSpot && m[0].distance > kMatchRatio * m[1].distance) continue;
+                        const cv::Mat& descriptors, const std::vector<std::pair<int, int>>& indexMatches,
+                        bool fullMatch, Detection& out) const {
+  // The index's matches are usually plenty; a full match against the target is the fallback for hard views.
+  int indexInliers = 0;
+  if (FitAndCheck(gray, target, keypoints, indexMatches, out, &indexInliers)) return true;
+  if (!fullMatch || indexInliers < kFallbackInliers) return false;  // nothing of this target here: spare the full match
+  std::vector<std::pair<int, int>> matches;
+  for (int i = 0; i < descriptors.rows; ++i) {
+    const uint8_t* q = descriptors.ptr<uint8_t>(i);
+    int best = 1 << 20, second = 1 << 20, bestIdx = -1, secondIdx = -1;
+    for (int j = 0; j < target.descriptors.rows; ++j) {
+      const int d = HammingIndex::Distance(q, target.descriptors.ptr<uint8_t>(j));
+      if (d < best) {
+        second = best;
+        secondIdx = bestIdx;
+        best = d;
+        bestIdx = j;
+      } else if (d < second) {
+        second = d;
+        secondIdx = j;
+      }
     }
-    src.push_back(target.keypoints[size_t(m[0].trainIdx)]);
-    dst.push_back(keypoints[size_t(m[0].queryIdx)].pt);
+    if (bestIdx < 0 || best > kMaxVoteDistance) continue;
+    if (secondIdx >= 0) {
+      // Near-identical descriptors at one spot (the same corner at two scales) are not ambiguous.
+      const bool sameSpot = cv::norm(target.keypoints[size_t(bestIdx)] - target.keypoints[size_t(secondIdx)]) < 4.0;
+      if (!sameSpot && best > kMatchRatio * second) continue;
+    }
+    matches.emplace_back(i, bestIdx);
   }
-  if (int(src.size()) < settings_.minInliers) return false;
+  return FitAndCheck(gray, target, keypoints, matches, out, nullptr);
+}
+
+bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,
+                             const std::vector<std::pair<int, int>>& matches, Detection& out,
+                             int* inliersOut) const {
+  if (int(matches.size()) < settings_.minInliers) return false;
+  std::vector<cv::Point2f> src, dst;
+  src.reserve(matches.size());
+  dst.reserve(matches.size());
+  for (const auto& [q, t] : matches) {
+    src.push_back(target.keypoints[size_t(t)]);
+    dst.push_back(keypoints[size_t(q)].pt);
+  }
   std::vector<uchar> inl;
-  cv::Mat h = cv::findHomography(src, dst, cv::RANSAC, 5.0, inl, 2000, 0.995);
+  // A hit needs at least minInliers inliers, so the inlier share is at least minInliers / n; more samples than
+  // that share calls for would only serve rejected fits. This keeps failing fits on clutter cheap.
+  const double share = double(settings_.minInliers) / double(src.size());
+  const double needed = std::log(1.0 - 0.995) / std::log(1.0 - std::pow(share, 4.0));
+  const int iterations = std::clamp(int(std::ceil(needed)), 30, kRansacIterations);
+  cv::Mat h = cv::findHomography(src, dst, cv::RANSAC, 5.0, inl, iterations, 0.995);
   if (h.empty()) return false;
   const int inliers = cv::countNonZero(inl);
+  if (inliersOut) *inliersOut = inliers;
   if (inliers < settings_.minInliers) return false;
   cv::Matx33d hm(h);
   const double minArea = settings_.minAreaFraction * gray.cols * gray.rows;
   if (!PlausibleQuad(TransformCorners(hm, target.ImageCorners()), minArea)) return false;
-  AlignResult refined = TemplateAligner::Align(gray, target, hm, AlignSettings{12, 0.3, 3});
+  AlignResult refined = TemplateAligner::Align(gray, target, hm, AlignSettings{12, 0.3, 2});
   if (!refined.ok) return false;
   if (!PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;
   out.id = target.id;

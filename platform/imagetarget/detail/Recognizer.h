@@ -46,7 +46,10 @@ class Recognizer {
 
  private:
   bool Verify(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,
-              const cv::Mat& descriptors, Detection& out) const;
+              const cv::Mat& descriptors, const std::vector<std::pair<int, int>>& indexMatches, bool fullMatch,
+              Detection& out) const;
+  bool FitAndCheck(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,
+                   const std::vector<std::pair<int, int>>& matches, Detection& out, int* inliersOut) const;
 
   RecognizerSettings settings_;
   RecognizerStats stats_;

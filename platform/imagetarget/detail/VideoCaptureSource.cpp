@@ -32,9 +32,12 @@ std::unique_ptr<CameraSource> VideoCaptureSource::OpenFile(const std::string& pa
   }
   auto s = std::make_unique<VideoCaptureSource>();
   s->description_ = "file:" + path;
-  try {
-    s->capture_.open(path, cv::CAP_ANY);
-  } catch (const cv::Exception&) {
+  // Decoders are named: the catch-all probe would also try camera backends, which scan the USB bus.
+  for (int api : {cv::CAP_FFMPEG, cv::CAP_OPENCV_MJPEG}) {
+    try {
+      if (s->capture_.open(path, api)) break;
+    } catch (const cv::Exception&) {
+    }
   }
   if (!s->capture_.isOpened()) {
     engine::Log::Error("CameraSource::Open(): video file '" + path + "' cannot be decoded");

@@ -1,0 +1,118 @@
+// Filter, camera model, quality rating and feature index.
+#include <random>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "TestSupport.h"
+#include "imagetarget/CameraIntrinsics.h"
+#include "imagetarget/OneEuroFilter.h"
+#include "imagetarget/TargetQuality.h"
+#include "imagetarget/detail/HammingIndex.h"
+
+namespace imagetarget {
+namespace {
+
+using test::Fixture;
+
+TEST(OneEuroFilterTest, SmoothsNoiseWhenStillAndFollowsAStep) {
+  OneEuroFilter filter(OneEuroSettings{1.0, 0.5, 3.0});
+  std::mt19937 rng(4);
+  std::normal_distribution<double> noise(0, 0.5);
+  double sqIn = 0, sqOut = 0;
+  double t = 0;
+  for (int i = 0; i < 200; ++i, t += 1.0 / 30) {
+    const double x = 100 + noise(rng);
+    const double y = filter.Filter({x}, t)[0];
+    if (i > 20) {
+      sqIn += (x - 100) * (x - 100);
+      sqOut += (y - 100) * (y - 100);
+    }
+  }
+  EXPECT_LT(sqOut, 0.6 * sqIn);
+  double y = 0;
+  for (int i = 0; i < 3; ++i, t += 1.0 / 30) y = filter.Filter({140}, t)[0];
+  EXPECT_NEAR(y, 140, 2.0);
+  filter.Reset();
+  EXPECT_DOUBLE_EQ(filter.Filter({7}, t)[0], 7);
+}
+
+TEST(CameraIntrinsicsTest, FromFieldOfViewAndFromCalibrationFile) {
+  const auto k = CameraIntrinsics::FromFieldOfView(cv::Size(640, 480), 90);
+  EXPECT_NEAR(k.fx, 320, 1e-9);
+  EXPECT_NEAR(k.cy, 239.5, 1e-9);
+
+  std::string error;
+  const auto same = CameraIntrinsics::FromCalibrationFile(Fixture("calibration.yml"), cv::Size(640, 480), &error);
+  ASSERT_TRUE(same) << error;
+  EXPECT_NEAR(same->fx, 534.80326845051309, 1e-9);
+  EXPECT_EQ(same->distortion.total(), 5u);
+  const auto half = CameraIntrinsics::FromCalibrationFile(Fixture("calibration.yml"), cv::Size(320, 240), &error);
+  ASSERT_TRUE(half);
+  EXPECT_NEAR(half->fx, 534.80326845051309 / 2, 1e-9);
+  EXPECT_NEAR(half->cx, (335.68643204394891 + 0.5) / 2 - 0.5, 1e-9);
+
+  EXPECT_FALSE(CameraIntrinsics::FromCalibrationFile(Fixture("nothing.yml"), cv::Size(640, 480), &error));
+  EXPECT_NE(error.find("does not exist"), std::string::npos);
+  EXPECT_FALSE(CameraIntrinsics::FromCalibrationFile(Fixture("accuracy.json"), cv::Size(640, 480), &error));
+  EXPECT_NE(error.find("accuracy.json"), std::string::npos);
+}
+
+TEST(TargetQualityTest, RatesPagesAndExplainsDeductions) {
+  struct Case {
+    const char* label;
+    cv::Mat image;
+    int minRating, maxRating;
+    const char* reason;  // fragment expected among the reasons, or empty
+  };
+  cv::Mat checker(400, 400, CV_8U);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 400; ++x) checker.at<uchar>(y, x) = ((x / 25 + y / 25) % 2) ? 230 : 20;
+  }
+  cv::Mat corner(400, 400, CV_8U, cv::Scalar(128));
+  cv::imread(Fixture("box.png"), cv::IMREAD_GRAYSCALE)(cv::Rect(0, 0, 90, 90)).copyTo(corner(cv::Rect(0, 0, 90, 90)));
+  const Case cases[] = {
+      {"textured page", cv::imread(Fixture("box.png"), cv::IMREAD_GRAYSCALE), 4, 5, ""},
+      {"checkerboard", checker, 1, 4, "repetitive"},
+      {"texture in one corner", corner, 0, 3, "cover only"},
+      {"blank", cv::Mat(300, 300, CV_8U, cv::Scalar(200)), 0, 0, "contrast too low"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QualityReport r = TargetQuality::Rate(c.image);
+    EXPECT_GE(r.rating, c.minRating);
+    EXPECT_LE(r.rating, c.maxRating);
+    if (*c.reason) {
+      EXPECT_NE(TargetQuality::Summary(r).find(c.reason), std::string::npos) << TargetQuality::Summary(r);
+    }
+    EXPECT_EQ(r.reasons.empty(), r.rating == 5);
+  }
+  const cv::Mat heat = TargetQuality::Heatmap(cv::imread(Fixture("box.png")));
+  EXPECT_EQ(heat.size(), cv::Size(324, 223));
+  EXPECT_EQ(heat.type(), CV_8UC3);
+}
+
+TEST(HammingIndexTest, FindsNearDescriptorsAndSkipsRemovedOwners) {
+  cv::Mat a(300, 32, CV_8U), b(300, 32, CV_8U);
+  cv::randu(a, 0, 256);
+  cv::randu(b, 0, 256);
+  detail::HammingIndex index;
+  EXPECT_EQ(index.Add(a, 0), 0u);
+  EXPECT_EQ(index.Add(b, 1), 300u);
+  int hits = 0;
+  for (int i = 0; i < 300; ++i) {
+    cv::Mat q = b.row(i).clone();
+    q.at<uchar>(0, i % 32) ^= uchar(1u << (i % 8));  // one bit off
+    detail::IndexMatch best, second;
+    index.Search(q.ptr<uint8_t>(), best, second);
+    hits += best.entry == uint32_t(300 + i) && best.distance == 1;
+  }
+  EXPECT_GE(hits, 280);  // a one-bit change misses every table only rarely
+  index.SetOwnerActive(1, false);
+  detail::IndexMatch best, second;
+  index.Search(b.ptr<uint8_t>(0), best, second);
+  EXPECT_TRUE(best.entry == UINT32_MAX || index.Owner(best.entry) == 0);
+}
+
+}  // namespace
+}  // namespace imagetarget

@@ -1,0 +1,140 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "TestSupport.h"
+#include "imagetarget/TargetDatabase.h"
+
+namespace imagetarget {
+namespace {
+
+using test::Fixture;
+
+// A mid-grey page with a few small dark squares: enough corners to describe, too few to recognise well.
+cv::Mat SparseDots() {
+  cv::Mat img(300, 400, CV_8U, cv::Scalar(128));
+  for (int i = 0; i < 6; ++i) cv::rectangle(img, cv::Rect(60 + i * 50, 100 + (i % 2) * 60, 9, 9), cv::Scalar(40), cv::FILLED);
+  return img;
+}
+
+TEST(TargetDatabaseTest, AddsTargetsWithNameSizeAndFeatures) {
+  test::QuietLog log;
+  TargetDatabase db;
+  const auto box = db.AddTarget("box", Fixture("box.png"), 0.2);
+  const auto home = db.AddTarget("home", Fixture("home.jpg"), 0.3);
+  ASSERT_TRUE(box.ok()) << box.error;
+  ASSERT_TRUE(home.ok()) << home.error;
+  EXPECT_NE(box.id, home.id);
+  EXPECT_EQ(db.Count(), 2u);
+  const TargetEntry* entry = db.Find(home.id);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->name, "home");
+  EXPECT_EQ(entry->imageSize, cv::Size(512, 384));
+  EXPECT_DOUBLE_EQ(entry->widthMetres, 0.3);
+  EXPECT_NEAR(entry->heightMetres, 0.3 * 384 / 512, 1e-12);
+  EXPECT_GE(entry->descriptors.rows, 200);
+  EXPECT_EQ(size_t(entry->descriptors.rows), entry->keypoints.size());
+  EXPECT_GE(entry->quality.rating, 4);
+  EXPECT_EQ(db.FindByName("box"), db.Find(box.id));
+  EXPECT_EQ(log.Errors() + log.Warnings(), 0u);
+}
+
+TEST(TargetDatabaseTest, LargePagesAreStoredAtTemplateResolution) {
+  TargetDatabase db;
+  cv::Mat page = cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE);
+  cv::resize(page, page, cv::Size(1000, 1400));
+  const auto r = db.AddImage("tall", page, 0.21, "memory");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const TargetEntry* entry = db.Find(r.id);
+  EXPECT_EQ(entry->imageSize, cv::Size(1000, 1400));
+  EXPECT_EQ(entry->pyramid.front().rows, TargetDatabase::kTemplateMaxSide);
+  // Keypoints are reported in the original image's pixels.
+  float maxY = 0;
+  for (const auto& p : entry->keypoints) maxY = std::max(maxY, p.y);
+  EXPECT_GT(maxY, 1000.f);
+}
+
+struct BadImage {
+  const char* label;
+  std::string (*make)(const test::TempDir&);
+  bool warning;           // refused with a warning (rating 0) rather than an error
+  const char* fragment;   // part of the log line
+};
+
+std::string WriteImage(const test::TempDir& dir, const std::string& name, const cv::Mat& img) {
+  const std::string path = dir.Path(name);
+  cv::imwrite(path, img);
+  return path;
+}
+
+const BadImage kBadImages[] = {
+    {"missing", [](const test::TempDir& d) { return d.Path("nothing.png"); }, false, "does not exist"},
+    {"corrupt",
+     [](const test::TempDir& d) {
+       std::ofstream(d.Path("corrupt.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n this is not an image";
+       return d.Path("corrupt.png");
+     },
+     false, "cannot be decoded"},
+    {"tiny", [](const test::TempDir& d) { return WriteImage(d, "tiny.png", cv::Mat(40, 50, CV_8U, cv::Scalar(7))); }, false,
+     "too small (50x40 px"},
+    {"huge",
+     [](const test::TempDir& d) {
+       cv::Mat img(64, 8100, CV_8U);
+       cv::randu(img, 0, 255);
+       return WriteImage(d, "huge.png", img);
+     },
+     false, "too large (8100x64 px"},
+    {"featureless", [](const test::TempDir& d) { return WriteImage(d, "flat.png", cv::Mat(300, 400, CV_8U, cv::Scalar(128))); },
+     false, "too few features"},
+    {"rated zero", [](const test::TempDir& d) { return WriteImage(d, "dots.png", SparseDots()); }, true, "rated 0"},
+};
+
+TEST(TargetDatabaseTest, BadImagesAreRefusedWithOneLineNamingTheFile) {
+  test::TempDir dir;
+  for (const auto& bad : kBadImages) {
+    SCOPED_TRACE(bad.label);
+    test::QuietLog log;
+    TargetDatabase db;
+    const std::string path = bad.make(dir);
+    const auto r = db.AddTarget("page", path, 0.21);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(db.Count(), 0u);
+    EXPECT_EQ(db.FindByName("page"), nullptr);
+    const auto lines = log.capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, bad.warning ? engine::LogLevel::Warning : engine::LogLevel::Error);
+    EXPECT_NE(lines[0].text.find("TargetDatabase::AddTarget(): "), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[0].text.find(path), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[0].text.find(bad.fragment), std::string::npos) << lines[0].text;
+    EXPECT_NE(r.error.find(bad.fragment), std::string::npos);
+  }
+}
+
+TEST(TargetDatabaseTest, RefusesNonPositiveWidth) {
+  test::QuietLog log;
+  TargetDatabase db;
+  EXPECT_FALSE(db.AddTarget("box", Fixture("box.png"), 0.0).ok());
+  EXPECT_EQ(log.Errors(), 1u);
+}
+
+TEST(TargetDatabaseTest, RemoveAndClearForgetTargetsWithoutReusingIds) {
+  TargetDatabase db;
+  const auto a = db.AddTarget("box", Fixture("box.png"), 0.2);
+  const auto b = db.AddTarget("home", Fixture("home.jpg"), 0.2);
+  const uint64_t generation = db.Generation();
+  EXPECT_TRUE(db.RemoveTarget(a.id));
+  EXPECT_FALSE(db.RemoveTarget(a.id));
+  EXPECT_EQ(db.Find(a.id), nullptr);
+  EXPECT_EQ(db.Count(), 1u);
+  EXPECT_NE(db.Generation(), generation);
+  db.Clear();
+  EXPECT_EQ(db.Count(), 0u);
+  EXPECT_EQ(db.Find(b.id), nullptr);
+  const auto c = db.AddTarget("box", Fixture("box.png"), 0.2);
+  EXPECT_GT(c.id, b.id);
+}
+
+}  // namespace
+}  // namespace imagetarget
