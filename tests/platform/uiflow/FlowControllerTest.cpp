@@ -1,0 +1,111 @@
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/FileUtil.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/UIWidgets.h"
+#include "uiflow/FlowController.h"
+#include "uiflow/LocalizedText.h"
+#include "uiflow/UIFlow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class FlowControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::SetTerminalEnabled(false);
+    engine::Engine::Reset();
+    uiflow::UIFlow::Reset();
+    engine::RegisterEngineTypes();
+    uiflow::RegisterUIFlowTypes();
+    clock_ = std::make_shared<engine::ManualClock>();
+    engine::Engine::SetClock(clock_);
+    dir_ = std::filesystem::temp_directory_path() / ("catalive-flow-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "ui");
+    engine::Application::SetStreamingAssetsPath(dir_.string());
+  }
+  void TearDown() override {
+    engine::Engine::Reset();
+    uiflow::UIFlow::Reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // A canvas with a dialog (and its button) and a panel; the flow file is written first.
+  uiflow::FlowController* Build(const std::string& flow) {
+    engine::WriteFileAtomically((dir_ / "ui" / "flow.json").string(), flow);
+    auto* canvas = engine::SceneObject::Create("Canvas");
+    canvas->SetActive(false);
+    auto* dialog = engine::SceneObject::Create("Dialog", canvas);
+    engine::SceneObject::Create("Ok", dialog)->AddComponent<engine::Button>();
+    engine::SceneObject::Create("Panel", canvas);
+    auto* flowController = canvas->AddComponent<uiflow::FlowController>();
+    canvas->SetActive(true);
+    return flowController;
+  }
+  void Frames(int n) { engine::Engine::StepFrames(n, 0.1); }
+  std::shared_ptr<engine::ManualClock> clock_;
+  std::filesystem::path dir_;
+  engine::LogCapture log_;
+};
+
+TEST_F(FlowControllerTest, EventsAndWidgetsRunTheirStepsWithDelays) {
+  auto* flow = Build(R"({"views": [{"name": "Dialog", "visible": false, "dialogButton": "Ok"}, {"name": "Panel"}],
+    "events": {"Open": [{"show": "Dialog"}, {"hide": "Panel", "after": 0.25}]},
+    "widgets": {"Ok": [{"hide": "Dialog"}, {"send": "Closed", "after": 0.15}]}})");
+  ASSERT_TRUE(flow->loaded());
+  auto* dialog = flow->FindView("Dialog");
+  EXPECT_FALSE(dialog->activeSelf());
+  uiflow::UIFlow::PostEvent("Open");
+  EXPECT_TRUE(dialog->activeSelf());
+  EXPECT_TRUE(flow->FindView("Panel")->activeSelf());
+  Frames(3);
+  EXPECT_FALSE(flow->FindView("Panel")->activeSelf());
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("Ok"));
+  EXPECT_FALSE(dialog->activeSelf());
+  EXPECT_EQ(uiflow::UIFlow::History().back(), "Open");
+  Frames(2);
+  EXPECT_EQ(uiflow::UIFlow::History().back(), "Closed");
+  EXPECT_FALSE(uiflow::UIFlow::PressWidget("Nothing"));
+}
+
+TEST_F(FlowControllerTest, AutoAcceptPressesAShownDialogOnlyWhenItHasAVisibleButton) {
+  uiflow::UIFlow::SetAutoAcceptDialogs(true, 0.3f);
+  auto* flow = Build(R"({"views": [{"name": "Dialog", "visible": false, "dialogButton": "Ok"}],
+    "events": {"Open": [{"show": "Dialog"}]}, "widgets": {"Ok": [{"hide": "Dialog"}, {"send": "Closed"}]}})");
+  uiflow::UIFlow::PostEvent("Open");
+  Frames(2);
+  EXPECT_TRUE(flow->FindView("Dialog")->activeSelf()) << "not before the delay";
+  Frames(3);
+  EXPECT_FALSE(flow->FindView("Dialog")->activeSelf());
+  EXPECT_EQ(uiflow::UIFlow::History().back(), "Closed");
+  flow->FindView("Dialog")->FindChild("Ok")->SetActive(false);
+  uiflow::UIFlow::PostEvent("Open");
+  Frames(10);
+  EXPECT_TRUE(flow->FindView("Dialog")->activeSelf()) << "a dialog without a button stays";
+}
+
+TEST_F(FlowControllerTest, BadFlowFilesAreRefusedWithOneLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{", "invalid JSON"},
+      {R"({"views": [{"name": "Missing"}]})", "view 'Missing' is not below 'Canvas'"},
+      {R"({"events": {"E": [{"show": "Nowhere"}]}})", "unknown view 'Nowhere'"},
+      {R"({"events": {"E": [{"jump": "x"}]}})", "a step needs"},
+      {R"({"widgets": {"Panel": [{"send": "x"}]}})", "widget 'Panel' has no button or toggle"},
+      {R"({"events": {"E": [{"send": "x", "after": "soon"}]}})", "\"after\" must be seconds"},
+  };
+  for (const auto& [text, fragment] : cases) {
+    SCOPED_TRACE(text);
+    log_.Clear();
+    engine::SceneManager::Reset();
+    auto* flow = Build(text);
+    EXPECT_FALSE(flow->loaded());
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_NE(log_.Lines()[0].text.find(fragment), std::string::npos) << log_.Lines()[0].text;
+  }
+}
+
+}  // namespace
