@@ -2,6 +2,7 @@
 
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneManager.h"
+#include "engine/WebRequest.h"
 
 #include <map>
 #include "engine/Time.h"
@@ -87,6 +88,10 @@ void WaitUntil::await_suspend(Routine::Handle h) const noexcept {
     pending.erase(it);
   }
   h.promise().pass = RoutineScheduler::Instance().Pass();
+}
+
+WaitUntil WaitFor(std::shared_ptr<WebRequest> request) {
+  return WaitUntil([request] { return !request || request->IsDone(); });
 }
 
 WaitUntil WaitFor(std::shared_ptr<AsyncOperation> operation) {
