@@ -1,6 +1,7 @@
 #include "DesktopRun.h"
 
 #include "app/AppTypes.h"
+#include "ar/ArEngineStarter.h"
 #include "ar/ArTypes.h"
 #include "broadcast/Broadcaster.h"
 #include "broadcast/BroadcasterCompanion.h"
@@ -15,6 +16,8 @@
 #include "engine/Settings.h"
 #include "engine/UIWidgets.h"
 #include "engine/WebClient.h"
+#include "imagetarget/ArEngine.h"
+#include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
 #include "native/LocaleService.h"
@@ -128,6 +131,7 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_flag("--headless", headless, "run without a window (the only mode for now)");
   cli.add_flag("--auto-accept-dialogs", o.autoAcceptDialogs, "press a shown dialog's button after a short moment");
   cli.add_option("--log-file", o.logFile, "append every log line to this file");
+  cli.add_option("--camera", o.camera, "camera source: webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -191,6 +195,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterDataTypes();
   RegisterArTypes();
   RegisterContentTypes();
+  imagetarget::RegisterImageTargetTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {
@@ -200,6 +205,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   if (o.terminalKeys && *mode != native::PermissionMode::Ask) EnableTerminalKeys();
 
   broadcast::BroadcasterCompanion::Ensure();
+  imagetarget::ArEngine::Instance().SetCameraSource(o.camera);
+  ArEngineStarter::GlobalStartup();
   engine::Log::Info("Catalive " + engine::Application::version() + " on " + engine::PlatformName(platform) +
                     ", screen " + std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight) + ", data " +
                     engine::Application::persistentDataPath());
@@ -236,6 +243,7 @@ int DesktopRun::Loop(const DesktopOptions& o) {
 void DesktopRun::Stop() {
   if (nativePollHook) engine::Engine::RemoveHook(nativePollHook);
   nativePollHook = 0;
+  imagetarget::ArEngine::Instance().Shutdown();
   engine::Engine::Reset();
   msgbus::MessageBus::Reset();
   broadcast::Broadcaster::Reset();

@@ -2,11 +2,13 @@
 
 #include "engine/AudioSource.h"
 #include "engine/Button.h"
+#include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/CanvasGroup.h"
 #include "engine/HorizontalLayoutGroup.h"
 #include "engine/Image.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Renderer.h"
 #include "engine/ScrollRect.h"
 #include "engine/Text.h"
 #include "engine/Toggle.h"
@@ -26,6 +28,8 @@ void RegisterEngineTypes() {
   TypeRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
   TypeRegistry::Register<AudioSource>("AudioSource");
   TypeRegistry::Register<ParticleSystem>("ParticleSystem");
+  TypeRegistry::Register<Camera>("Camera");
+  TypeRegistry::Register<Renderer>("Renderer");
 }
 
 }  // namespace engine

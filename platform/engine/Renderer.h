@@ -1,0 +1,25 @@
+#pragma once
+// Draws its object with a material. Each renderer owns its own copy of the material, so changing
+// one object's colour leaves the others alone.
+
+#include "engine/Component.h"
+#include "engine/Material.h"
+#include "engine/TypeRegistry.h"
+
+#include <memory>
+
+namespace engine {
+
+class Renderer : public Component {
+ public:
+  glm::vec4 color{1.0f};  // the material's colour as authored
+  bool visible = true;
+
+  Material* material();
+  static void Reflect(TypeBuilder<Renderer>& t);
+
+ private:
+  std::unique_ptr<Material> material_;
+};
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+#include "imagetarget/ArEngine.h"
+
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "imagetarget/CameraSource.h"
+#include "imagetarget/ImageTargetBehaviour.h"
+#include "imagetarget/ImageTracker.h"
+#include "imagetarget/TargetDatabase.h"
+
+#include <opencv2/core/version.hpp>
+
+#include <algorithm>
+
+namespace imagetarget {
+
+ArEngine& ArEngine::Instance() {
+  static ArEngine engine;
+  return engine;
+}
+
+ArEngine::ArEngine()
+    : database_(std::make_unique<TargetDatabase>()),
+      tracker_(std::make_unique<ImageTracker>(*database_)),
+      lastResult_(std::make_unique<FrameResult>()) {}
+
+ArEngine::~ArEngine() = default;
+
+std::string ArEngine::Version() const { return std::string(CATALIVE_VERSION) + " (OpenCV " + CV_VERSION + ")"; }
+
+bool ArEngine::Start() {
+  if (started_) return true;
+  if (!cameraSpec_.empty()) {
+    camera_ = imagetarget::CameraSource::Open(cameraSpec_);
+    if (!camera_) {
+      engine::Log::Error("ArEngine::Start(): the camera '" + cameraSpec_ + "' cannot be opened");
+      return false;
+    }
+    engine::Log::Info("ArEngine: camera " + camera_->Description());
+  }
+  hook_ = engine::Engine::AddHook(engine::FramePhase::AR, [this] { OnFrame(); });
+  started_ = true;
+  return true;
+}
+
+void ArEngine::Pause(bool paused) { paused_ = paused; }
+
+void ArEngine::ResetLog() { cameraEnded_ = false; }
+
+void ArEngine::ShowPopup(const std::string& text, float seconds) {
+  popupText_ = text;
+  popupUntil_ = engine::Time::timeAsDouble() + seconds;
+  engine::Log::Info("[AR] " + text);
+}
+
+bool ArEngine::PopupVisible() const { return !popupText_.empty() && engine::Time::timeAsDouble() < popupUntil_; }
+
+void ArEngine::SetTrackerSettings(const TrackerSettings& settings) { tracker_->SetSettings(settings); }
+
+void ArEngine::Register(ImageTargetBehaviour& target) {
+  engine::Ref<ImageTargetBehaviour> ref(&target);
+  if (std::find(targets_.begin(), targets_.end(), ref) == targets_.end()) targets_.push_back(ref);
+}
+
+void ArEngine::Unregister(ImageTargetBehaviour& target) {
+  engine::Ref<ImageTargetBehaviour> ref(&target);
+  targets_.erase(std::remove(targets_.begin(), targets_.end(), ref), targets_.end());
+}
+
+void ArEngine::OnFrame() {
+  if (!started_ || paused_ || !camera_ || cameraEnded_) return;
+  CameraFrame frame;
+  if (!camera_->Read(frame)) {
+    cameraEnded_ = true;  // the source has said why, once
+    return;
+  }
+  ProcessFrame(frame.image, frame.timestamp);
+}
+
+void ArEngine::ProcessFrame(const cv::Mat& frame, double timestamp) {
+  *lastResult_ = tracker_->ProcessFrame(frame, timestamp);
+  auto byId = [this](TargetId id) -> ImageTargetBehaviour* {
+    for (auto& ref : targets_) {
+      if (ImageTargetBehaviour* t = ref.Get(); t && t->targetId() == id) return t;
+    }
+    return nullptr;
+  };
+  // Poses first, so a page that is found this frame shows up where it is.
+  for (const auto& tracked : lastResult_->targets) {
+    if (ImageTargetBehaviour* t = byId(tracked.id); t && tracked.pose.valid) t->ApplyPose(tracked.pose);
+  }
+  for (const auto& event : lastResult_->events) {
+    ImageTargetBehaviour* t = byId(event.id);
+    if (!t) continue;
+    if (event.kind == TargetEventKind::Found) {
+      t->NotifyFound();
+    } else {
+      t->NotifyLost();
+    }
+  }
+  targets_.erase(std::remove_if(targets_.begin(), targets_.end(), [](const auto& r) { return !r; }), targets_.end());
+}
+
+void ArEngine::Shutdown() {
+  if (hook_) engine::Engine::RemoveHook(hook_);
+  hook_ = 0;
+  started_ = false;
+  paused_ = false;
+  cameraEnded_ = false;
+  camera_.reset();
+  targets_.clear();
+  tracker_->Reset();
+  database_->Clear();
+  *lastResult_ = {};
+  popupText_.clear();
+  popupUntil_ = -1.0;
+}
+
+}  // namespace imagetarget
