@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -78,6 +79,8 @@ bool Application::OpenURL(const std::string& url) {
     Log::Error("Application::OpenURL(): could not start xdg-open");
     return false;
   }
+  // Reap the opener when it ends so it leaves no zombie behind.
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
   return true;
 }
 
