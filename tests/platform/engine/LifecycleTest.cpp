@@ -109,3 +109,36 @@ TEST_F(LifecycleTest, SurvivingObjectKeepsLivingWhenASingleLoadReplacesTheScene)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, AdditiveScenesLoadBesideTheActiveOneAndUnloadOnTheirOwn) {
+  engine::SceneManager::AddSourceProvider([](const std::string& name) -> std::optional<engine::SceneSource> {
+    if (name != "Main" && name != "Extra") return std::nullopt;
+    return engine::SceneSource{name + ".scene.json", R"({"objects": [{"name": ")" + name + R"(Root"}]})"};
+  });
+  auto main = engine::SceneManager::LoadSceneAsync("Main");
+  Frames(1);
+  auto extra = engine::SceneManager::LoadSceneAsync("Extra", engine::LoadSceneMode::Additive);
+  Frames(1);
+  ASSERT_TRUE(main->isDone && extra->isDone);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Main");
+  EXPECT_NE(engine::SceneObject::Find("MainRoot"), nullptr);
+  EXPECT_NE(engine::SceneObject::Find("ExtraRoot"), nullptr);
+  EXPECT_TRUE(engine::SceneManager::SetActiveScene(engine::SceneManager::GetSceneByName("Extra")));
+  auto unload = engine::SceneManager::UnloadSceneAsync("Extra");
+  Frames(1);
+  ASSERT_TRUE(unload->isDone);
+  EXPECT_TRUE(unload->error.empty());
+  EXPECT_EQ(engine::SceneObject::Find("ExtraRoot"), nullptr);
+  EXPECT_NE(engine::SceneObject::Find("MainRoot"), nullptr);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Main");
+  auto missing = engine::SceneManager::UnloadSceneAsync("Extra");
+  auto nowhere = engine::SceneManager::LoadSceneAsync("Nowhere");
+  Frames(1);
+  EXPECT_FALSE(missing->error.empty());
+  EXPECT_FALSE(nowhere->error.empty());
+  EXPECT_NE(engine::SceneObject::Find("MainRoot"), nullptr);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "AppTestHost.h"
 
 #include "app/UIGameEvents.h"
+#include "uiflow/Progressor.h"
 
 #include <functional>
 
@@ -68,6 +69,13 @@ TEST_F(UIEventsTest, OnlyTheEventsFromTheUIBecomeMessagesAndNamesCompareExactly)
     uiflow::UIFlow::PostEvent(c.event);
     EXPECT_EQ(messages_, c.messages);
   }
+}
+
+TEST_F(UIEventsTest, DownloadProgressFeedsTheProgressIndicator) {
+  auto* progressor = Find("ProgressIndicator")->GetComponent<uiflow::Progressor>();
+  msgbus::MessageBus::Post(DataSetLoadingProgressMessage(0.25f));
+  EXPECT_FLOAT_EQ(progressor->value(), 0.25f);
+  EXPECT_FLOAT_EQ(Find("ProgressFill")->transform().localScale.x, 0.25f);
 }
 
 TEST_F(UIEventsTest, MenuMessagesCarryTheirState) {
