@@ -1,6 +1,7 @@
 #include "app/AppTypes.h"
 
 #include "app/AppController.h"
+#include "app/ConnectionChecker.h"
 #include "app/ContentLoaderView.h"
 #include "app/DialogView.h"
 #include "app/HUDController.h"
@@ -22,6 +23,7 @@ void RegisterAppTypes() {
   engine::TypeRegistry::Register<ApplicationQuit>("ApplicationQuit");
   engine::TypeRegistry::Register<PermissionController>("PermissionController");
   engine::TypeRegistry::Register<RegionController>("RegionController");
+  engine::TypeRegistry::Register<ConnectionChecker>("ConnectionChecker");
   engine::TypeRegistry::Register<UIController>("UIController");
   engine::TypeRegistry::Register<DialogView>("DialogView");
   engine::TypeRegistry::Register<HUDController>("HUDController");

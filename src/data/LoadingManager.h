@@ -1,0 +1,75 @@
+#pragma once
+// The one loading manager: loads asset loaders from the web, device files or the packaged assets as
+// resumable routines, loads loader queues one loader after another, keeps a registry of the loaders
+// whose web loads succeeded, and adds a cache-breaking parameter to remote addresses.
+//
+//   auto loader = std::make_shared<AssetLoader>(url, "name");
+//   loader->OnComplete.AddListener([](Loader& l) { use(l.TextResult()); });
+//   co_await LoadingManager::Instance()->LoadAsset(loader);
+
+#include "data/AssetLoader.h"
+#include "data/BundleLoader.h"
+#include "data/Loader.h"
+#include "data/LoaderQueue.h"
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/TypeRegistry.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Raziroradu::Modules::Utils::Loading {
+
+class LoadingManager : public engine::Component {
+ public:
+  // The manager, set when it is created; null before.
+  static LoadingManager* Instance() { return instance_.Get(); }
+
+  // Append the cache-breaking parameter to remote addresses (a setting of the component).
+  bool PreventCaching = true;
+
+  // A remote address (one holding "http://" or "https://") gets the parameter when caching
+  // prevention is on and is loaded online; anything else is loaded locally.
+  engine::Routine LoadAsset(std::shared_ptr<AssetLoader> loader);
+  // Web load of the loader's path as it stands.
+  engine::Routine LoadOnlineAsset(std::shared_ptr<AssetLoader> loader);
+  // Web load of an address holding "://", else a direct read of a plain device path (not registered).
+  engine::Routine LoadLocalAsset(std::shared_ptr<AssetLoader> loader);
+  // Loads the queue's loaders one after the other as routines of the manager; never stops early.
+  engine::Routine LoadQueue(std::shared_ptr<LoaderQueue> loaderQueue, bool shouldBreakOnError);
+
+  void LoadAssetFromBundle(BundleLoader& bundleLoader, const std::string& assetName, BundleAssetType type);
+  void LoadAllAssetsFromBundle(BundleLoader& bundleLoader);
+
+  LoaderPtr GetLoader(const std::string& loaderName) const;
+  void AddLoader(LoaderPtr loader);
+  void RemoveLoader(const LoaderPtr& loader);
+  void RemoveAllLoaders();
+  // Stops the routines running on the manager itself (the per-loader loads that queues start).
+  void StopLoading();
+
+  // path + "?randid=" + a number from 0 to 64999 with at least four digits.
+  static std::string AddRandomParameter(const std::string& path);
+
+  const std::map<std::string, LoaderPtr>& loaders() const { return loaders_; }
+
+  static void Reflect(engine::TypeBuilder<LoadingManager>& t);
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  // Error callback, or registration, results and completion callback, once the request is done.
+  static void FinishWebLoad(engine::Ref<LoadingManager> self, const std::shared_ptr<AssetLoader>& loader,
+                            const std::shared_ptr<engine::WebRequest>& request);
+  engine::Routine WebLoad(std::shared_ptr<AssetLoader> loader);
+
+  static inline engine::Ref<LoadingManager> instance_;
+  std::map<std::string, LoaderPtr> loaders_;
+  bool isInstance_ = false;
+};
+
+}  // namespace Raziroradu::Modules::Utils::Loading
