@@ -21,9 +21,9 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-constexpr int kFlowWindow = 21;
+constexpr int kFlowWindow = 15;
 constexpr int kFlowLevels = 3;
-constexpr size_t kMaxFlowPoints = 80;
+constexpr size_t kMaxFlowPoints = 48;
 
 std::string SizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
@@ -71,7 +71,6 @@ void ImageTracker::Reset() {
   prevPyramid_.clear();
   frameSize_ = cv::Size();
   intrinsics_.reset();
-  recognizer_.Reset();
   framesSinceRecognition_ = 1 << 20;
 }
 
@@ -127,7 +126,12 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
       }
     }
   }
-  const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction);
+  // The flow from the last frame has already brought the estimate close: a light alignment suffices.
+  detail::AlignSettings align;
+  align.maxPoints = 64;
+  align.window = 11;
+  align.flowLevels = 1;
+  const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction, align);
   if (!aligned.ok) return false;
   const double minArea = 0.002 * gray.cols * gray.rows;
   if (!detail::PlausibleQuad(detail::TransformCorners(aligned.homography, target->ImageCorners()), minArea)) return false;
@@ -202,7 +206,6 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
                          SizeText(gray.size()) + "; tracking restarted");
     while (!tracks_.empty()) dropTrack(tracks_.size() - 1);
     prevPyramid_.clear();
-    recognizer_.Reset();
     intrinsics_.reset();
   }
   if (gray.size() != frameSize_ || !intrinsics_) {

@@ -23,7 +23,7 @@ struct TrackerSettings {
   int maxSimultaneousTargets = 4;
   int framesBeforeFound = 2;       // consecutive frames a new page must be seen before it is found
   int missedFramesBeforeLost = 3;  // consecutive missed frames after which a found page is lost
-  double recognitionBudgetMs = 12.0;
+  double recognitionBudgetMs = 16.0;  // per frame; a large database is spread over frames beyond it
   int recognitionInterval = 2;  // while a page is tracked, look for further pages every this many frames
   double horizontalFovDegrees = 60.0;
   std::string calibrationFile;  // when set, used instead of the field of view

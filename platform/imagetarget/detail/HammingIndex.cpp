@@ -10,6 +10,7 @@ namespace imagetarget::detail {
 
 namespace {
 constexpr uint32_t kNone = UINT32_MAX;
+constexpr int kMaxBucketScan = 8;
 }
 
 HammingIndex::HammingIndex(int tables, int keyBits, uint64_t seed) : tables_(tables), keyBits_(keyBits) {
@@ -36,14 +37,13 @@ uint32_t HammingIndex::Add(const cv::Mat& descriptors, int owner) {
   const uint32_t count = uint32_t(descriptors.rows);
   if (size_t(owner) >= ownerActive_.size()) ownerActive_.resize(size_t(owner) + 1, 1);
   ownerActive_[size_t(owner)] = 1;
-  descriptors_.resize(size_t(first + count) * kDescriptorBytes);
-  owners_.resize(first + count, owner);
-  seen_.resize(first + count, 0);
+  entries_.resize(first + count);
   next_.resize(size_t(tables_) * (first + count), kNone);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t e = first + i;
     const uint8_t* d = descriptors.ptr<uint8_t>(int(i));
-    std::memcpy(&descriptors_[size_t(e) * kDescriptorBytes], d, kDescriptorBytes);
+    std::memcpy(entries_[e].descriptor, d, kDescriptorBytes);
+    entries_[e].owner = owner;
     for (int t = 0; t < tables_; ++t) {
       uint32_t& head = heads_[(size_t(t) << keyBits_) + Key(d, t)];
       next_[size_t(e) * size_t(tables_) + size_t(t)] = head;
@@ -60,16 +60,16 @@ void HammingIndex::SetOwnerActive(int owner, bool active) {
 void HammingIndex::Search(const uint8_t* query, IndexMatch& best, IndexMatch& second) const {
   best = IndexMatch{};
   second = IndexMatch{};
-  if (++stamp_ == 0) {
-    std::fill(seen_.begin(), seen_.end(), 0);
-    stamp_ = 1;
-  }
   for (int t = 0; t < tables_; ++t) {
-    for (uint32_t e = heads_[(size_t(t) << keyBits_) + Key(query, t)]; e != kNone; e = next_[size_t(e) * size_t(tables_) + size_t(t)]) {
-      if (seen_[e] == stamp_) continue;
-      seen_[e] = stamp_;
-      if (!ownerActive_[size_t(owners_[e])]) continue;
-      const int d = Distance(query, &descriptors_[size_t(e) * kDescriptorBytes]);
+    // Crowded buckets hold features common to many targets; a few of them say enough, and capping the scan
+    // keeps a query's cost bounded however large the database grows.
+    int scanned = 0;
+    for (uint32_t e = heads_[(size_t(t) << keyBits_) + Key(query, t)]; e != kNone && scanned < kMaxBucketScan;
+         e = next_[size_t(e) * size_t(tables_) + size_t(t)], ++scanned) {
+      if (e == best.entry || e == second.entry) continue;  // met again in another table
+      const Entry& entry = entries_[e];
+      if (!ownerActive_[size_t(entry.owner)]) continue;
+      const int d = Distance(query, entry.descriptor);
       if (d < best.distance) {
         second = best;
         best = {e, d};
@@ -81,8 +81,8 @@ void HammingIndex::Search(const uint8_t* query, IndexMatch& best, IndexMatch& se
 }
 
 size_t HammingIndex::MemoryBytes() const {
-  return heads_.size() * sizeof(uint32_t) + next_.size() * sizeof(uint32_t) + descriptors_.size() +
-         owners_.size() * sizeof(int) + seen_.size() * sizeof(uint32_t);
+  return heads_.size() * sizeof(uint32_t) + next_.size() * sizeof(uint32_t) + entries_.size() * sizeof(Entry) +
+         ownerActive_.size();
 }
 
 }  // namespace imagetarget::detail

@@ -21,7 +21,7 @@ class HammingIndex {
  public:
   static constexpr int kDescriptorBytes = 32;
 
-  explicit HammingIndex(int tables = 8, int keyBits = 16, uint64_t seed = 0x5eedULL);
+  explicit HammingIndex(int tables = 8, int keyBits = 18, uint64_t seed = 0x5eedULL);
 
   // Appends descriptor rows (CV_8U, 32 columns); returns the entry number of the first row.
   uint32_t Add(const cv::Mat& descriptors, int owner);
@@ -31,8 +31,8 @@ class HammingIndex {
   // Best and second-best active entry for one descriptor (distances over all tables' candidates).
   void Search(const uint8_t* query, IndexMatch& best, IndexMatch& second) const;
 
-  int Owner(uint32_t entry) const { return owners_[entry]; }
-  uint32_t Size() const { return uint32_t(owners_.size()); }
+  int Owner(uint32_t entry) const { return entries_[entry].owner; }
+  uint32_t Size() const { return uint32_t(entries_.size()); }
   size_t MemoryBytes() const;
 
   static int Distance(const uint8_t* a, const uint8_t* b) {
@@ -51,11 +51,13 @@ class HammingIndex {
   std::vector<std::vector<uint16_t>> bits_;  // per table: bit positions that form its key
   std::vector<uint32_t> heads_;              // tables x 2^keyBits, first entry of each bucket
   std::vector<uint32_t> next_;               // entries x tables, next entry in the same bucket
-  std::vector<uint8_t> descriptors_;
-  std::vector<int> owners_;
+  // Descriptor and owner side by side: one cache line per candidate.
+  struct Entry {
+    uint8_t descriptor[kDescriptorBytes];
+    int32_t owner;
+  };
+  std::vector<Entry> entries_;
   std::vector<uint8_t> ownerActive_;
-  mutable std::vector<uint32_t> seen_;  // query stamp per entry, to test each candidate once
-  mutable uint32_t stamp_ = 0;
 };
 
 }  // namespace imagetarget::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 #include <opencv2/calib3d.hpp>
@@ -25,7 +26,8 @@ double MsSince(Clock::time_point start) {
 constexpr int kMaxVoteDistance = 64;
 constexpr double kVoteRatio = 0.85;
 constexpr double kMatchRatio = 0.8;
-constexpr int kFallbackInliers = 7;
+constexpr int kFallbackInliers = 5;
+constexpr int kSmallDatabaseEntries = 100000;
 constexpr int kRansacIterations = 1000;
 
 }  // namespace
@@ -44,15 +46,25 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   stats_.features = int(features.keypoints.size());
   if (int(features.keypoints.size()) < settings_.minInliers) return found;
 
-  // Vote: every frame feature with a distinctive nearest neighbour votes for that neighbour's target.
+  // Vote: frame features with a distinctive nearest neighbour vote for that neighbour's target. All features
+  // take part in the full match of the verification.
+  // A regular subset keeps every image region and scale represented (ORB lists features level by level).
+  std::vector<int> voters;
+  const int total = features.descriptors.rows;
+  // A small database is cheap to query with every feature; a large one only with a share of them.
+  const bool small = db.Count() * TargetDatabase::kFeaturesPerTarget <= size_t(kSmallDatabaseEntries);
+  const int wanted = small ? total : std::min(total, settings_.voteFeatures);
+  voters.reserve(size_t(wanted));
+  for (int k = 0; k < wanted; ++k) voters.push_back(int(int64_t(k) * total / wanted));
   std::unordered_map<TargetId, int> votes;
   std::unordered_map<TargetId, std::vector<std::pair<int, int>>> indexMatches;  // (frame feature, target keypoint)
   const int shards = db.ShardCount();
   if (shardCursor_ >= shards) shardCursor_ = 0;
   for (int n = 0; n < shards; ++n) {
     const int s = (shardCursor_ + n) % shards;
+    const auto shardStart = Clock::now();
     const HammingIndex& index = db.Shard(s);
-    for (int i = 0; i < features.descriptors.rows; ++i) {
+    for (const int i : voters) {
       IndexMatch best, second;
       index.Search(features.descriptors.ptr<uint8_t>(i), best, second);
       if (best.entry == UINT32_MAX || best.distance > kMaxVoteDistance) continue;
@@ -64,7 +76,8 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
       if (entry) indexMatches[owner].emplace_back(i, int(best.entry - entry->firstIndexEntry));
     }
     ++stats_.shardsSearched;
-    if (n + 1 < shards && MsSince(start) > 0.5 * budgetMs) {
+    // Stop before a shard that would not fit in the budget.
+    if (n + 1 < shards && MsSince(start) + MsSince(shardStart) > budgetMs) {
       shardCursor_ = (s + 1) % shards;  // the rest of the database on the next frame
       break;
     }

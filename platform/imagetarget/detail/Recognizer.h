@@ -22,6 +22,7 @@ struct Detection {
 
 struct RecognizerSettings {
   int frameFeatures = 1000;
+  int voteFeatures = 500;  // strongest frame features looked up in the index
   int maxCandidates = 4;  // targets verified per call at most
   int minVotes = 6;
   int minInliers = 15;
@@ -42,7 +43,6 @@ class Recognizer {
   std::vector<Detection> Recognize(const cv::Mat& gray, const cv::Mat& mask, const TargetDatabase& db,
                                    const std::vector<TargetId>& exclude, double budgetMs, int maxDetections);
   const RecognizerStats& Stats() const { return stats_; }
-  void Reset() { shardCursor_ = 0; }
 
  private:
   bool Verify(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,

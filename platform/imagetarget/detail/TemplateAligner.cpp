@@ -15,7 +15,7 @@ int TemplateAligner::LevelFor(const TargetEntry& target, const cv::Matx33d& h) {
   const double screenArea = std::abs(QuadArea(TransformCorners(h, target.ImageCorners())));
   const cv::Mat& l0 = target.pyramid.front();
   const double ratio = std::sqrt(std::max(screenArea, 1.0) / double(l0.cols * l0.rows));  // screen / level 0
-  int level = int(std::floor(std::log2(1.0 / std::max(ratio, 1e-6)) + 0.25));
+  int level = int(std::floor(std::log2(1.0 / std::max(ratio, 1e-6)) + 0.5));
   return std::clamp(level, 0, int(target.pyramid.size()) - 1);
 }
 
@@ -34,7 +34,9 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     std::vector<cv::Point2f> from;
     const auto& pts = target.trackPoints[size_t(level)];
     from.reserve(pts.size());
-    for (const auto& p : pts) {
+    const double step = std::max(1.0, double(pts.size()) / std::max(1, settings.maxPoints));
+    for (double k = 0; k < double(pts.size()); k += step) {
+      const cv::Point2f& p = pts[size_t(k)];
       const cv::Point2d f = Apply(w, cv::Point2d(p.x, p.y));
       if (inside.contains(f)) from.push_back(p);
     }
@@ -53,7 +55,8 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     std::vector<cv::Point2f> to = from;
     std::vector<uchar> status;
     std::vector<float> err;
-    cv::calcOpticalFlowPyrLK(tmpl, warped, from, to, status, err, cv::Size(15, 15), 2,
+    cv::calcOpticalFlowPyrLK(tmpl, warped, from, to, status, err, cv::Size(settings.window, settings.window),
+                             settings.flowLevels,
                              cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.02),
                              cv::OPTFLOW_USE_INITIAL_FLOW, 1e-3);
     std::vector<cv::Point2f> a, b;
@@ -76,7 +79,7 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     result.homography = h;
     result.inliers = inliers;
     result.ok = true;
-    if (moved < 0.3) break;
+    if (moved < 1.0) break;  // a second round only pays after a large correction
   }
   return result;
 }

@@ -21,6 +21,9 @@ struct AlignSettings {
   int minInliers = 12;
   double minInlierRatio = 0.3;
   int iterations = 2;
+  int maxPoints = 120;  // template points used, spread evenly over the stored ones
+  int window = 15;      // optical-flow window in pixels
+  int flowLevels = 2;   // pyramid levels of the flow: more when the estimate may be further off
 };
 
 class TemplateAligner {
