@@ -7,6 +7,7 @@
 #include "broadcast/BroadcasterCompanion.h"
 #include "content/ContentTypes.h"
 #include "data/DataTypes.h"
+#include "data/PathUtils.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -131,6 +132,7 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_flag("--headless", headless, "run without a window (the only mode for now)");
   cli.add_flag("--auto-accept-dialogs", o.autoAcceptDialogs, "press a shown dialog's button after a short moment");
   cli.add_option("--log-file", o.logFile, "append every log line to this file");
+  cli.add_option("--content-url", o.contentUrl, "content server base URL, replacing the configured one");
   cli.add_option("--camera", o.camera, "camera source: webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT");
   try {
     cli.parse(argc, argv);
@@ -186,6 +188,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   native::PermissionService::Instance().SetMode(*mode);
   if (!o.locale.empty() && !native::LocaleService::Instance().SetLocale(o.locale)) return false;
 
+  PathUtils::SetContentUrlOverride(o.contentUrl);
   localization::LocalizationManager::LoadTerms((fs::path(assetsDir) / "localization" / "terms.csv").string());
   uiflow::UIFlow::SetAutoAcceptDialogs(o.autoAcceptDialogs);
 
@@ -244,6 +247,7 @@ void DesktopRun::Stop() {
   if (nativePollHook) engine::Engine::RemoveHook(nativePollHook);
   nativePollHook = 0;
   imagetarget::ArEngine::Instance().Shutdown();
+  PathUtils::ResetContentUrls();
   engine::Engine::Reset();
   msgbus::MessageBus::Reset();
   broadcast::Broadcaster::Reset();

@@ -25,6 +25,7 @@ struct DesktopOptions {
   std::optional<double> seconds;
   bool autoAcceptDialogs = false;
   std::string logFile;
+  std::string contentUrl;  // replaces the content server base URL in use
   std::string camera;  // camera source for the AR engine; empty: none
   std::string bootScene = "Boot";
   bool terminalKeys = true;  // Escape on the terminal is the back key
