@@ -1,10 +1,13 @@
 // Runs the catalive executable headless and reads its log from stderr.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -17,9 +20,17 @@ struct RunResult {
   std::vector<std::string> lines;
 };
 
-RunResult RunCatalive(const std::string& args) {
-  const auto dataDir = std::filesystem::temp_directory_path() / ("catalive-exe-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dataDir);
+std::filesystem::path TempDir(const std::string& what) {
+  return std::filesystem::temp_directory_path() / ("catalive-exe-" + what + "-" + std::to_string(::getpid()));
+}
+
+// dataDir: kept between runs when given; a fresh one otherwise.
+RunResult RunCatalive(const std::string& args, std::filesystem::path dataDir = {}) {
+  const bool fresh = dataDir.empty();
+  if (fresh) {
+    dataDir = TempDir("data");
+    std::filesystem::remove_all(dataDir);
+  }
   // The arguments are fixed by the tests; the shell only joins the streams.
   const std::string command = std::string(CATALIVE_EXE) + " " + args + " --data-dir " + dataDir.string() +
                               " --assets-dir " + CATALIVE_SOURCE_DIR + "/assets 2>&1 </dev/null";
@@ -33,7 +44,7 @@ RunResult RunCatalive(const std::string& args) {
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) result.lines.push_back(line);
-  std::filesystem::remove_all(dataDir);
+  if (fresh) std::filesystem::remove_all(dataDir);
   return result;
 }
 
@@ -74,6 +85,57 @@ TEST(DesktopRunExeTest, BadFlagsAreRefusedWithAnError) {
     EXPECT_NE(r.exitCode, 0) << args;
     EXPECT_FALSE(r.lines.empty()) << args;
   }
+}
+
+bool Has(const RunResult& r, const std::string& line) { return IndexOf(r, line) < r.lines.size(); }
+
+TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTheApp) {
+  // The server picks a free port and prints its URL on its first line.
+  const auto logFile = TempDir("server-log");
+  const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + CATALIVE_SOURCE_DIR +
+                              "/samples/server --port 0 > " + logFile.string() + " 2>&1 & echo $!";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char pidText[32] = {0};
+  ASSERT_NE(std::fgets(pidText, sizeof pidText, pipe), nullptr);
+  ::pclose(pipe);
+  const pid_t server = std::atoi(pidText);
+  std::string url;
+  for (int i = 0; i < 100 && url.empty(); ++i) {
+    ::usleep(50000);
+    FILE* log = std::fopen(logFile.c_str(), "r");
+    char line[256] = {0};
+    if (log && std::fgets(line, sizeof line, log)) url = line;
+    if (log) std::fclose(log);
+  }
+  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+  ASSERT_FALSE(url.empty());
+
+  const auto data = TempDir("stored");
+  std::filesystem::remove_all(data);
+  const std::string args = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 8 --content-url " + url;
+  const RunResult first = RunCatalive(args, data);
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_TRUE(Has(first, "No Config file on device found!")) << ::testing::PrintToString(first.lines);
+  EXPECT_TRUE(std::filesystem::exists(data / "DE" / "DE.json"));
+  size_t images = 0;
+  for (const auto& e : std::filesystem::directory_iterator(data / "DE")) images += e.path().extension() != ".json";
+  EXPECT_GE(images, 1u);
+
+  const RunResult second = RunCatalive(args, data);
+  EXPECT_TRUE(Has(second, "Json is up to date!"));
+
+  ::kill(server, SIGTERM);
+  for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i) ::usleep(50000);
+  const RunResult offline = RunCatalive(args, data);
+  EXPECT_EQ(offline.exitCode, 0);
+  EXPECT_FALSE(Has(offline, "No Internet available"));
+  EXPECT_TRUE(std::filesystem::exists(data / "DE" / "DE.json"));
+
+  const RunResult empty = RunCatalive(args);
+  EXPECT_TRUE(Has(empty, "No Internet available")) << ::testing::PrintToString(empty.lines);
+  std::filesystem::remove_all(data);
+  std::filesystem::remove(logFile);
 }
 
 }  // namespace
