@@ -5,7 +5,9 @@
   X(Locate)                       \
   X(Rate)                         \
   X(Track)                        \
-  X(Synth)
+  X(Synth)                        \
+  X(Dataset)                      \
+  X(Csv)
 
 #define CATALIVE_DECLARE_COMMAND(Name) std::unique_ptr<ToolCommand> Make##Name##Command();
 CATALIVE_TOOL_COMMANDS(CATALIVE_DECLARE_COMMAND)
