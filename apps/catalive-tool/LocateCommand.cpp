@@ -30,7 +30,11 @@ class LocateCommand : public ToolCommand {
     if (!(width_ > 0)) return Fail("--width must be positive");
     imagetarget::TargetDatabase db;
     const std::string name = std::filesystem::path(target_).stem().string();
-    const auto added = db.AddTarget(name, target_, width_);
+    imagetarget::TargetDatabase::AddResult added;
+    {
+      tool::QuietLog quiet;
+      added = db.AddTarget(name, target_, width_);
+    }
     if (!added.ok()) return Fail(added.error);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(frame_, ec)) return Fail("frame image '" + frame_ + "' does not exist");

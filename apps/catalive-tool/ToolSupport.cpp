@@ -6,6 +6,15 @@
 
 namespace tool {
 
+std::string QuietLog::LastError() const {
+  std::string text;
+  for (const auto& line : capture_.Lines()) {
+    if (line.level == engine::LogLevel::Error) text = line.text;
+  }
+  const auto colon = text.find("(): ");
+  return colon == std::string::npos ? text : text.substr(colon + 4);
+}
+
 nlohmann::json CornersJson(const imagetarget::Corners& corners) {
   nlohmann::json j = nlohmann::json::array();
   for (const auto& c : corners) j.push_back({std::round(c.x * 1000) / 1000, std::round(c.y * 1000) / 1000});

@@ -54,8 +54,14 @@ class TrackCommand : public ToolCommand {
   int Run() override {
     if (!(width_ > 0)) return Fail("--width must be positive");
     if (frames_ < 0) return Fail("--frames must not be negative");
-    auto source = imagetarget::CameraSource::Open(camera_);
-    if (!source) return Fail("cannot open camera source '" + camera_ + "'");
+    std::unique_ptr<imagetarget::CameraSource> source;
+    std::string openError;
+    {
+      tool::QuietLog quiet;
+      source = imagetarget::CameraSource::Open(camera_);
+      openError = quiet.LastError();
+    }
+    if (!source) return Fail(openError.empty() ? "cannot open camera source '" + camera_ + "'" : openError);
     imagetarget::TargetDatabase db;
     int added = 0;
     if (!targets_.empty()) {

@@ -27,7 +27,7 @@ constexpr int kMaxVoteDistance = 64;
 constexpr double kVoteRatio = 0.85;
 constexpr double kMatchRatio = 0.8;
 constexpr int kFallbackInliers = 5;
-constexpr int kSmallDatabaseEntries = 100000;
+constexpr int kSmallDatabaseEntries = 25000;
 constexpr int kRansacIterations = 1000;
 
 }  // namespace
