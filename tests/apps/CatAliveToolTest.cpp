@@ -1,0 +1,81 @@
+// Runs catalive-tool commands and checks their exit codes and reports.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Output {
+  int exitCode = -1;
+  std::string out;
+};
+
+Output Tool(const std::string& args, bool withErrors = false) {
+  const std::string command = std::string(CATALIVE_TOOL_EXE) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+  Output o;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return o;
+  std::array<char, 4096> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe)) o.out += buffer.data();
+  const int status = ::pclose(pipe);
+  o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+std::string Fixture(const std::string& name) { return std::string(CATALIVE_SOURCE_DIR) + "/tests/fixtures/imagetarget/" + name; }
+
+TEST(CatAliveToolTest, LocateFindsTheBoxAndRateExplainsItsScore) {
+  const Output located = Tool("locate --target " + Fixture("box.png") + " --frame " + Fixture("box_in_scene.png") + " --json");
+  ASSERT_EQ(located.exitCode, 0) << located.out;
+  const auto report = nlohmann::json::parse(located.out);
+  EXPECT_TRUE(report["found"].get<bool>());
+  EXPECT_EQ(report["corners"].size(), 4u);
+  EXPECT_GT(report["inliers"].get<int>(), 15);
+
+  const Output rated = Tool("rate " + Fixture("box.png") + " --json");
+  ASSERT_EQ(rated.exitCode, 0);
+  const auto rating = nlohmann::json::parse(rated.out);
+  EXPECT_GE(rating["rating"].get<int>(), 1);
+  EXPECT_LE(rating["rating"].get<int>(), 5);
+  EXPECT_TRUE(rating["reasons"].is_array());
+}
+
+TEST(CatAliveToolTest, DataSetValidationAcceptsTheShippedSetsAndRefusesBrokenOnes) {
+  for (const char* region : {"DE", "FR"}) {
+    const Output o = Tool(std::string("dataset validate ") + CATALIVE_SOURCE_DIR + "/assets/" + region + "/" + region + ".json --json");
+    EXPECT_EQ(o.exitCode, 0) << region << ": " << o.out;
+    EXPECT_TRUE(nlohmann::json::parse(o.out)["ok"].get<bool>());
+  }
+  const auto bad = std::filesystem::temp_directory_path() / ("catalive-tool-bad-" + std::to_string(::getpid()) + ".json");
+  const std::pair<const char*, const char*> cases[] = {
+      {"not json at all", ""},
+      {R"({"Images": [{"Name": 3}]})", "$.Images[0].Name"},
+      {R"({"Images": [{"Name": "a", "Action": [{"$type": "NoSuchAction, X", "Id": "v"}]}]})", "NoSuchAction"},
+  };
+  for (const auto& [text, fragment] : cases) {
+    std::ofstream(bad) << text;
+    const Output o = Tool("dataset validate " + bad.string(), true);
+    EXPECT_EQ(o.exitCode, 1) << text;
+    EXPECT_NE(o.out.find(fragment), std::string::npos) << o.out;
+  }
+  std::filesystem::remove(bad);
+}
+
+TEST(CatAliveToolTest, BadInputEndsWithAMessageAndANonZeroCode) {
+  const char* cases[] = {"locate --target nope.png --frame nope2.png", "rate /no/such/image.png", "track --camera webcam:x",
+                         "dataset validate /no/such.json", "nosuchcommand"};
+  for (const char* args : cases) {
+    const Output o = Tool(args, true);
+    EXPECT_NE(o.exitCode, 0) << args;
+    EXPECT_FALSE(o.out.empty()) << args;
+  }
+}
+
+}  // namespace
