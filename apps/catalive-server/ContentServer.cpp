@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "engine/Log.h"
 
@@ -141,6 +143,8 @@ bool ContentServer::Start(std::string& error) {
   auto& server = *server_;
   // Short keep-alive so a stop does not wait long for idle connections.
   server.set_keep_alive_timeout(1);
+  // Without this, each response's last segment waits for the client's delayed ACK (about 40 ms).
+  server.set_tcp_nodelay(true);
 
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
     if (options_.delay.count() > 0) std::this_thread::sleep_for(options_.delay);
@@ -207,6 +211,12 @@ bool ContentServer::Start(std::string& error) {
     return false;
   }
   thread_ = std::thread([&server] { server.listen_after_bind(); });
+  // A stop before the listening loop runs would leave that thread blocked in accept(), so only return
+  // once it is serving.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server.is_running() && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 
