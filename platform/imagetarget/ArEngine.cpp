@@ -31,10 +31,10 @@ std::string ArEngine::Version() const { return std::string(CATALIVE_VERSION) + "
 
 bool ArEngine::Start() {
   if (started_) return true;
-  if (!cameraSpec_.empty()) {
-    camera_ = imagetarget::CameraSource::Open(cameraSpec_);
+  if (!cameraSource_.empty()) {
+    camera_ = imagetarget::CameraSource::Open(cameraSource_);
     if (!camera_) {
-      engine::Log::Error("ArEngine::Start(): the camera '" + cameraSpec_ + "' cannot be opened");
+      engine::Log::Error("ArEngine::Start(): the camera '" + cameraSource_ + "' cannot be opened");
       return false;
     }
     engine::Log::Info("ArEngine: camera " + camera_->Description());

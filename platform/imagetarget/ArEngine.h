@@ -29,8 +29,8 @@ class ArEngine {
   static constexpr const char* kName = "Catalive Image Targets";
 
   // The camera to open at start ("webcam:0", "file:...", "synthetic:..."); empty: no camera.
-  void SetCameraSource(std::string spec) { cameraSpec_ = std::move(spec); }
-  const std::string& CameraSource() const { return cameraSpec_; }
+  void SetCameraSource(std::string source) { cameraSource_ = std::move(source); }
+  const std::string& CameraSource() const { return cameraSource_; }
 
   // Sets up the target database and tracker, opens the camera and joins the frame loop. False (with an
   // error line) when the configured camera cannot be opened.
@@ -73,7 +73,7 @@ class ArEngine {
   std::unique_ptr<ImageTracker> tracker_;
   std::unique_ptr<imagetarget::CameraSource> camera_;
   std::unique_ptr<FrameResult> lastResult_;
-  std::string cameraSpec_;
+  std::string cameraSource_;
   std::vector<engine::Ref<ImageTargetBehaviour>> targets_;
   std::string popupText_;
   double popupUntil_ = -1.0;

@@ -16,10 +16,10 @@ void CameraSource::ReportEnd(const std::string& why) {
   engine::Log::Error("CameraSource::Read(): " + Description() + " " + why);
 }
 
-std::unique_ptr<CameraSource> CameraSource::Open(const std::string& spec) {
-  const auto colon = spec.find(':');
-  const std::string kind = colon == std::string::npos ? spec : spec.substr(0, colon);
-  const std::string arg = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+std::unique_ptr<CameraSource> CameraSource::Open(const std::string& sourceText) {
+  const auto colon = sourceText.find(':');
+  const std::string kind = colon == std::string::npos ? sourceText : sourceText.substr(0, colon);
+  const std::string arg = colon == std::string::npos ? std::string() : sourceText.substr(colon + 1);
   if (colon != std::string::npos && !arg.empty()) {
     if (kind == "webcam") {
       int device = -1;
@@ -35,7 +35,7 @@ std::unique_ptr<CameraSource> CameraSource::Open(const std::string& spec) {
     if (kind == "dir") return detail::ImageDirectorySource::Open(arg);
     if (kind == "synthetic") return detail::SyntheticSource::Open(arg);
   }
-  engine::Log::Error("CameraSource::Open(): unknown camera source '" + spec +
+  engine::Log::Error("CameraSource::Open(): unknown camera source '" + sourceText +
                      "' (use webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT)");
   return nullptr;
 }

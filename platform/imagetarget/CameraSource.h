@@ -33,7 +33,7 @@ class CameraSource {
   virtual std::vector<SyntheticPage> Pages() const { return {}; }
 
   // Returns nothing (after one error line) when the text is malformed or the source cannot be opened.
-  static std::unique_ptr<CameraSource> Open(const std::string& spec);
+  static std::unique_ptr<CameraSource> Open(const std::string& sourceText);
 
  protected:
   // Logs the end of the stream once.

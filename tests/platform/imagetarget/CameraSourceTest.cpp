@@ -18,7 +18,7 @@ TEST(CameraSourceTest, SourcesThatCannotOpenLogOneErrorLine) {
   std::ofstream(dir.Path("broken.avi"), std::ios::binary) << "RIFF garbage";
   std::filesystem::create_directories(dir.Path("empty"));
   struct Case {
-    std::string spec;
+    std::string sourceText;
     const char* fragment;
   };
   const Case cases[] = {
@@ -37,9 +37,9 @@ TEST(CameraSourceTest, SourcesThatCannotOpenLogOneErrorLine) {
       {"synthetic:" + dir.Path("bad.json"), "not valid JSON"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.sourceText);
     test::QuietLog log;
-    EXPECT_EQ(CameraSource::Open(c.spec), nullptr);
+    EXPECT_EQ(CameraSource::Open(c.sourceText), nullptr);
     const auto lines = log.capture.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
