@@ -65,8 +65,10 @@ DataSetVO DataSetLoadingController::GetNewDataSetVO() const {
   vo.UserRegion = region;
   vo.ConfigFileName = region + ".json";
   vo.JsonLocalPath = engine::Application::persistentDataPath() + "/" + region + "/" + vo.ConfigFileName;
-  vo.FolderURL = PathUtils::GetOnlineDataPath() + engine::Application::version() + "/" + folderName + "/" + region;
-  vo.JsonUrl = vo.FolderURL + "/" + vo.ConfigFileName;
+  // The region is escaped in addresses, as image names are, so it always names its own server folder.
+  vo.FolderURL = PathUtils::GetOnlineDataPath() + engine::Application::version() + "/" + folderName + "/" +
+                 PathUtils::EscapeUrlPathSegment(region);
+  vo.JsonUrl = vo.FolderURL + "/" + PathUtils::EscapeUrlPathSegment(vo.ConfigFileName);
   engine::Log::Info("Json Path " + vo.JsonUrl);
   return vo;
 }

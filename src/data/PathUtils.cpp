@@ -33,7 +33,20 @@ std::string PathUtils::GetStreamingAssetsPath(const std::string& fileName) {
   return engine::Application::streamingAssetsPath() + "/" + fileName;
 }
 
-std::string PathUtils::GetAssetLoaderPath(const std::string& path) { return "file://" + path; }
+std::string PathUtils::GetAssetLoaderPath(const std::string& path) {
+  // The web client decodes "%xx" in file addresses and stops at "?" and "#"; escaped segments keep
+  // the address naming exactly this file, so "%2e%2e" cannot climb out of its folder.
+  std::string address = "file://";
+  size_t start = 0;
+  while (true) {
+    const size_t slash = path.find('/', start);
+    address += EscapeUrlPathSegment(std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    address += '/';
+    start = slash + 1;
+  }
+  return address;
+}
 
 std::string PathUtils::GetPersistenAssetsPath(const std::string& filename) {
   return GetPathByPlatform(engine::Application::persistentDataPath() + "/" + filename);

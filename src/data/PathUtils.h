@@ -13,7 +13,8 @@ class PathUtils {
   static std::string GetOnlineDataPath();
   // Packaged assets folder + "/" + fileName.
   static std::string GetStreamingAssetsPath(const std::string& fileName);
-  // "file://" + path: how the loader framework reads a device file through a web request.
+  // "file://" + path, each segment escaped as EscapeUrlPathSegment does: how the loader framework
+  // reads a device file through a web request. Ordinary paths pass unchanged.
   static std::string GetAssetLoaderPath(const std::string& path);
   static std::string GetPersistenAssetsPath(const std::string& filename);
   // "file://" + path on Android and iPhone; the path unchanged elsewhere.

@@ -254,6 +254,33 @@ TEST_F(DataSetLoadingTest, ImageNamesThatAreNotPlainFileNamesAreNeverFetchedOrWr
   EXPECT_EQ(events_.back(), "Construction absolute DE pages=5");
 }
 
+// Characters that mean something in an address ("%", "#", "?", space) in the persistent folder or
+// the region: the stored copy is read back from exactly the file that was written.
+TEST_F(DataSetLoadingTest, StoredCopyIsReadBackFromFoldersWithAddressCharacters) {
+  const std::pair<const char*, const char*> table[] = {{"My Data #1 %41?x", "DE"}, {"data", "%2e%2e"}, {"data", "D E#1"}};
+  for (const auto& [folder, region] : table) {
+    SCOPED_TRACE(std::string(folder) + " " + region);
+    engine::Engine::Reset();
+    msgbus::MessageBus::Reset();
+    events_.clear();
+    const fs::path data = root_ / folder;
+    fs::create_directories(data);
+    engine::Application::SetPersistentDataPath(data.string());
+    PublishDataSet(region, kServerStamp, kStoredPages);
+    if (!server_) StartServer();
+    CreateController();
+    Run(region);
+    EXPECT_TRUE(fs::is_regular_file(data / region / (std::string(region) + ".json")));
+    EXPECT_TRUE(fs::is_regular_file(data / region / "b.jpg"));
+    events_.clear();
+    Run(region);
+    EXPECT_TRUE(log_.Contains("Json is up to date!"));
+    EXPECT_EQ(events_, (std::vector<std::string>{"Progress 1.000", "LoadingComplete",
+                                                 "Construction absolute " + std::string(region) + " pages=2"}));
+    log_.Clear();
+  }
+}
+
 TEST_F(DataSetLoadingTest, RegionCodeThatIsNotAFolderNameFallsBack) {
   StartServer();
   CreateController();

@@ -87,6 +87,20 @@ TEST_F(PathRulesTest, PlainFileNames) {
   EXPECT_FALSE(PathUtils::IsPlainFileName(std::string("a\0b", 3)));
 }
 
+// The web client decodes escapes in file addresses and ends the path at "?" or "#", so every
+// segment of the device path is escaped; ordinary paths keep their form.
+TEST_F(PathRulesTest, AssetLoaderPathNamesExactlyTheDeviceFile) {
+  const std::pair<const char*, const char*> table[] = {
+      {"/data/x/DE/DE.json", "file:///data/x/DE/DE.json"},
+      {"/home/u/My Data/DE/DE.json", "file:///home/u/My%20Data/DE/DE.json"},
+      {"/d/a#b?c/DE.json", "file:///d/a%23b%3Fc/DE.json"},
+      {"/d/%2e%2e/%2e%2e.json", "file:///d/%252e%252e/%252e%252e.json"},
+      {"/d/B\xC3\xBC" "cher/x.json", "file:///d/B%C3%BCcher/x.json"},
+      {"/d//x/", "file:///d//x/"},
+  };
+  for (const auto& [path, address] : table) EXPECT_EQ(PathUtils::GetAssetLoaderPath(path), address) << path;
+}
+
 TEST_F(PathRulesTest, UrlPathSegmentsAreEscapedOnlyWhereNeeded) {
   EXPECT_EQ(PathUtils::EscapeUrlPathSegment("page-1_a.b~(2).png"), "page-1_a.b~(2).png");
   EXPECT_EQ(PathUtils::EscapeUrlPathSegment("page 1#2?.png"), "page%201%232%3F.png");
@@ -142,6 +156,7 @@ TEST_F(PathRulesTest, ConvertFilePathEscapesExactlyTheSeventyThreeLetters) {
   EXPECT_EQ(PathManager::ConvertFilePath("file:///pkg/assets/DE/Bücher über Öl.png"),
             "file:///pkg/assets/DE/B%FCcher %FCber %D6l.png");
   EXPECT_EQ(PathManager::ConvertFilePath("x\xC3"), "x\xC3");  // a cut sequence passes unchanged
+  EXPECT_EQ(PathManager::ConvertFilePath("x\xE0\x83\xBC"), "x\xE0\x83\xBC");  // an overlong ü is no ü
 }
 
 TEST_F(PathRulesTest, StreamingAssetAddressByPlatform) {
