@@ -45,6 +45,8 @@ size_t DecodeUtf8(const std::string& text, size_t i, std::uint32_t& cp) {
     if ((b & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (b & 0x3F);
   }
+  // An overlong form (E0 83 BC for ü) is not well formed; it must not turn into an escape.
+  if (length == 3 && cp < 0x800) return 0;
   return length;
 }
 
