@@ -1,7 +1,11 @@
 #include "app/Catalogues.h"
 
+#include "data/DataSetParser.h"
+
 #include "engine/JsonTypeRegistry.h"
 #include "engine/TypedJsonReader.h"
+
+#include <string>
 
 namespace {
 
@@ -21,5 +25,10 @@ const engine::JsonTypeRegistry& Registry() {
 }  // namespace
 
 engine::JsonResult<Catalogues> Catalogues::Read(std::string_view text) {
+  // Deep nesting would overflow the stack inside the JSON library.
+  if (const size_t at = DataSetParser::FindTooDeepNesting(text); at != std::string_view::npos) {
+    return {nullptr, "$: arrays and objects nested deeper than " + std::to_string(DataSetParser::kMaxNesting) +
+                         " levels at offset " + std::to_string(at)};
+  }
   return engine::TypedJsonReader(Registry()).Read<Catalogues>(text);
 }

@@ -1,5 +1,7 @@
 #include "data/DataSetParser.h"
 
+#include <string>
+
 namespace {
 
 void Describe(engine::JsonTypeRegistry& registry) {
@@ -30,7 +32,33 @@ const engine::JsonTypeRegistry& DataSetParser::Registry() {
   return registry;
 }
 
+size_t DataSetParser::FindTooDeepNesting(std::string_view text, size_t maxNesting) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxNesting) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
 engine::JsonResult<ARImageTargets> DataSetParser::Parse(std::string_view text) {
+  if (const size_t at = FindTooDeepNesting(text); at != std::string_view::npos) {
+    return {nullptr, "$: arrays and objects nested deeper than " + std::to_string(kMaxNesting) + " levels at offset " +
+                         std::to_string(at)};
+  }
   const engine::TypedJsonReader reader(Registry());
   return reader.Read<ARImageTargets>(text);
 }

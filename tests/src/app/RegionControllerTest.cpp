@@ -184,7 +184,9 @@ TEST_F(RegionControllerTest, IOSAsksTheLocaleServiceForTheCountryCode) {
 }
 
 TEST_F(RegionControllerTest, UnreadableRegionsFileEndsWithOneErrorLineAndNoMessage) {
-  const std::pair<const char*, const char*> table[] = {
+  const std::string tooDeep = R"({"CatalogueGroups": [], "_note": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::pair<const char*, std::string> table[] = {
+      {"nested too deeply", tooDeep},
       {"not JSON", "Regions: DE, AT"},
       {"not an object", R"(["DE", "AT"])"},
       {"no CatalogueGroups", R"({"Groups": []})"},

@@ -137,3 +137,60 @@ TEST(DataSetFormatTest, ShippedDataSetsAreReadable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hostile documents end as a record or a failure, never as a crash: deep nesting (in a skipped
+// member and where a record is declared), numbers beyond every range, odd text and stamps.
+TEST(DataSetFormatTest, HostileDocumentsAreReadOrRefusedWithoutHarm) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string deepObject = [] {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += R"({"a":)";
+    text += "1";
+    return text + std::string(100000, '}');
+  }();
+  const std::pair<const char*, std::string> table[] = {
+      {"deep skipped member", R"({"_note": )" + deep + R"(, "Images": []})"},
+      {"deep object skipped", R"({"_note": )" + deepObject + R"(, "Images": []})"},
+      {"deep action", Page(R"(, "Action": )" + deep)},
+      {"deep unclosed", std::string(300000, '[')},
+      {"huge size", Page("").replace(Page("").find("[0.2, 0.3]"), 10, "[1e400, -1e400, 1e39, 1e-400]")},
+      {"huge integer", Page("").replace(Page("").find("[0.2, 0.3]"), 10, "[123456789012345678901234567890, 1]")},
+      {"huge position", Page(R"(, "Action": [{"Id": "A", "RelPosition": [1e308, -1e308]}])")},
+      {"NUL in name", R"({"Images": [{"Image": "a\u0000b.png", "Name": "\u0000"}]})"},
+      {"lone surrogate", R"({"Images": [{"Image": "\ud800.png"}]})"},
+      {"invalid UTF-8", "{\"Images\": [{\"Image\": \"\xC3\x28\xFF.png\"}]}"},
+      {"huge year", R"({"VersionTimestamp": "999999999-01-01T00:00:00Z", "Images": []})"},
+      {"year zero", R"({"VersionTimestamp": "0000-00-00T00:00:00Z", "Images": []})"},
+      {"huge offset", R"({"VersionTimestamp": "2024-03-01T12:00:00+99:99", "Images": []})"},
+      {"many fractional digits", R"({"VersionTimestamp": "2024-03-01T12:00:00.)" + std::string(10000, '9') + R"(Z", "Images": []})"},
+      {"empty arrays", R"({"Images": [{"Image": "a.png", "Size": [], "Action": [{"RelPosition": []}]}]})"},
+      {"type tag not text", Page(R"(, "Action": [{"$type": 7, "Id": "A"}])")},
+      {"type tag without comma", Page(R"(, "Action": [{"$type": "ImageTargetAppActionData", "Id": "A"}])")},
+      {"type tag empty", Page(R"(, "Action": [{"$type": "", "Id": "A"}])")},
+  };
+  for (const auto& [name, text] : table) {
+    const auto result = DataSetParser::Parse(text);
+    EXPECT_TRUE(result.Failed() != static_cast<bool>(result.value)) << name << ": " << result.error;
+  }
+  for (const char* name : {"deep skipped member", "deep object skipped", "deep action", "deep unclosed"}) {
+    for (const auto& [rowName, text] : table) {
+      if (std::string(rowName) == name) {
+        EXPECT_TRUE(DataSetParser::Parse(text).Failed()) << name;
+      }
+    }
+  }
+  // Nesting up to the limit is read, one level more is refused.
+  const size_t inner = DataSetParser::kMaxNesting - 1;  // below the root object
+  const auto atLimit = DataSetParser::Parse(R"({"_note": )" + std::string(inner, '[') + std::string(inner, ']') + R"(, "Images": []})");
+  EXPECT_TRUE(atLimit.value) << atLimit.error;
+  EXPECT_TRUE(DataSetParser::Parse(R"({"_note": )" + std::string(inner + 1, '[') + std::string(inner + 1, ']') + R"(, "Images": []})").Failed());
+  // Brackets inside text do not count.
+  EXPECT_TRUE(DataSetParser::Parse(R"({"_note": ")" + std::string(1000, '[') + R"(\"", "Images": []})").value);
+  const auto nul = DataSetParser::Parse(R"({"Images": [{"Image": "a\u0000b.png"}]})");
+  ASSERT_TRUE(nul.value);
+  EXPECT_EQ(nul.value->Images[0].Image, std::string("a\0b.png", 7));
+}
+
+}  // namespace

@@ -331,6 +331,8 @@ struct BadDocument {
   const char* text;
 };
 
+const std::string kTooDeep = R"({"Images": [], "_note": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+
 class DataSetBadDocumentTest : public DataTestHost, public ::testing::WithParamInterface<BadDocument> {
  protected:
   void Publish() {
@@ -365,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDocument{"Truncated", R"({"VersionTimestamp": "2024-03-01T12:00:00Z", "Images": [{"Image": "a.png")"},
                       BadDocument{"WrongType", R"({"VersionTimestamp": 20240301, "Images": []})"},
                       BadDocument{"UnknownTag", R"({"Images": [{"Image": "a.png", "Name": "A", "Size": [1, 1], "Action": [{"$type": "ImageTargetSoundActionData, X", "Id": "S"}]}]})"},
-                      BadDocument{"NoImages", R"({"VersionTimestamp": "2024-03-01T12:00:00Z"})"}),
+                      BadDocument{"NoImages", R"({"VersionTimestamp": "2024-03-01T12:00:00Z"})"},
+                      BadDocument{"TooDeep", kTooDeep.c_str()}),
     [](const ::testing::TestParamInfo<BadDocument>& info) { return std::string(info.param.name); });
 
 TEST_F(DataSetLoadingTest, NewerRegionSetMessageSupersedesARunStillWaiting) {
