@@ -39,6 +39,11 @@ std::string Describe(const CatalogueGroup& group) {
 
 void RegionController::Awake() { msgbus::MessageBus::AddListener(this, &RegionController::OnSceneLoadingComplete); }
 
+void RegionController::OnDisable() {
+  // Deactivation stops the locale reading; left set, the flag would refuse every later determination.
+  if (Model() && engine::Application::platform() != engine::RuntimePlatform::IPhonePlayer) Model()->IsReadingRegion = false;
+}
+
 void RegionController::OnDestroy() {
   msgbus::MessageBus::RemoveListener(this, &RegionController::OnSceneLoadingComplete);
 }

@@ -35,6 +35,7 @@ class RegionController : public engine::Component, public msgbus::Controller<Reg
 
  protected:
   void Awake() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
  private:

@@ -162,6 +162,20 @@ TEST_F(RegionControllerTest, TwoResumesWithinASecondStartOneDetermination) {
   EXPECT_EQ(events_, (std::vector<std::string>{"Region DE", "Region DE"}));
 }
 
+TEST_F(RegionControllerTest, DeactivationDuringTheLocaleReadingDoesNotBlockTheNextDetermination) {
+  engine::Application::SetPlatform(RuntimePlatform::Android);
+  native::LocaleService::Instance().SetLocale(native::Locale("de", "DE"));
+  Resume();
+  Seconds(0.5);
+  controller_->gameObject().SetActive(false);  // stops the locale reading
+  Seconds(1.0);
+  controller_->gameObject().SetActive(true);
+  EXPECT_TRUE(events_.empty());
+  Resume();
+  Seconds(1.1);
+  EXPECT_EQ(events_, (std::vector<std::string>{"Region DE"}));
+}
+
 TEST_F(RegionControllerTest, DesktopRunUsesTheEditorTestRegionAfterATenthOfASecond) {
   native::LocaleService::Instance().SetLocale(native::Locale("ja", "JP"));
   Resume();
