@@ -11,6 +11,8 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -58,7 +60,10 @@ template <class T>
 struct FieldCodec<T> {
   static bool Read(const nlohmann::json& v, T& out, LoadContext& ctx) {
     if (!v.is_number()) return ctx.Fail("expected a number");
-    out = v.get<T>();
+    // Converting a double beyond the field's range is undefined, so such numbers are refused.
+    const double wide = v.get<double>();
+    if (std::abs(wide) > static_cast<double>(std::numeric_limits<T>::max())) return ctx.Fail("number out of range");
+    out = static_cast<T>(wide);
     return true;
   }
 };

@@ -61,8 +61,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const std::string reason = std::strerror(errno);
+  // Close even when the flush fails, so a full disk does not leak the descriptor.
+  const bool flushed = ::fsync(fd) == 0;
+  const int flushErrno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!flushed || !closed) {
+    const std::string reason = std::strerror(flushed ? errno : flushErrno);
     fs::remove(temp, ec);
     if (error) *error = "cannot flush " + temp.string() + ": " + reason;
     return false;

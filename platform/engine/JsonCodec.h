@@ -7,6 +7,8 @@
 #include <concepts>
 #include <memory>
 #include <optional>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -159,7 +161,12 @@ template <std::floating_point T>
 struct JsonCodec<T> {
   static bool Read(const OrderedJson& value, T& out, JsonReadContext& context) {
     if (!value.is_number()) return context.FailType("a number", value);
-    out = value.get<T>();
+    // Converting a double beyond the target's range is undefined, so such numbers are refused.
+    const double wide = value.get<double>();
+    if (std::abs(wide) > static_cast<double>(std::numeric_limits<T>::max())) {
+      return context.Fail("the number " + value.dump() + " is out of range");
+    }
+    out = static_cast<T>(wide);
     return true;
   }
   static void Write(T value, OrderedJson& out, const JsonTypeRegistry&) { out = value; }

@@ -8,6 +8,8 @@
 #include "engine/SceneObject.h"
 #include "engine/TypeRegistry.h"
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace engine {
@@ -43,7 +45,9 @@ bool ReadFloats(const nlohmann::json& value, float* out, int count, LoadContext&
   }
   for (int i = 0; i < count; ++i) {
     if (!value[static_cast<size_t>(i)].is_number()) return ctx.Fail("expected an array of numbers");
-    out[i] = value[static_cast<size_t>(i)].get<float>();
+    const double wide = value[static_cast<size_t>(i)].get<double>();
+    if (std::abs(wide) > static_cast<double>(std::numeric_limits<float>::max())) return ctx.Fail("number out of range");
+    out[i] = static_cast<float>(wide);
   }
   return true;
 }

@@ -85,6 +85,8 @@ TEST_F(SceneLoaderTest, BadDataIsRefusedWithOneLineNamingFileObjectAndField) {
       {"wrong component", R"({"objects": [{"name": "A", "id": "a", "components": [{"type": "Holder", "label": {"object": "a"}}]}]})",
        "object 'A': field 'label': object 'A' has no component"},
       {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})", "object 'A': field 'colour': unknown key"},
+      {"number beyond float", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "rel": [1e39, 0]}]}]})",
+       "object 'A': field 'rel': number out of range"},
       {"missing asset", R"({"objects": [{"name": "A", "components": [{"type": "Image", "sprite": {"asset": "nope.png"}}]}]})",
        "field 'sprite': missing asset 'nope.png'"},
   };

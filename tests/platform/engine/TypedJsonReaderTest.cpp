@@ -168,6 +168,7 @@ TEST_F(TypedJsonReaderTest, BadDocumentsFailWithPathAndReason) {
       {R"({"Images": [{"Size": 5}]})", "$.Images[0].Size: expected an array, found number"},
       {R"({"Images": [{"Size": [1, "2"]}]})", "$.Images[0].Size[1]: expected a number, found string"},
       {R"({"Images": [{"Name": 7}]})", "$.Images[0].Name: expected a string, found number"},
+      {R"({"Images": [{"Size": [1e39, 2]}]})", "$.Images[0].Size[0]: the number 1e+39 is out of range"},
       {R"({"Images": [42]})", "$.Images[0]: expected an object, found number"},
       {page + R"({"$type": "ImageTargetSceneActionData, Catalive.Data", "Id": "X"}]}]})",
        "$.Images[0].Action[0].$type: unknown class 'ImageTargetSceneActionData'"},
