@@ -18,8 +18,11 @@ void LoadingView::ShowLoading(bool on) {
 }
 
 std::string LoadingView::FormatProgress(float progress) {
+  // The product is taken in float, as the progress is: 23 of 40 (0.575f, just below 0.575) then makes
+  // exactly 57.5, where a double product would give 57.49999 and round the half the wrong way.
   // nearbyint follows the default rounding mode: halves go to the even neighbour.
-  const double percent = std::nearbyint(static_cast<double>(progress) * 100.0);
+  const float percent = std::nearbyint(progress * 100.0f);
+  if (!std::isfinite(percent)) return "0%";
   return std::to_string(static_cast<long long>(percent)) + "%";
 }
 

@@ -12,6 +12,8 @@
 #include "engine/UIWidgets.h"
 #include "localization/LocalizationManager.h"
 
+#include <limits>
+
 using localization::LocalizationManager;
 
 namespace {
@@ -27,7 +29,18 @@ class ShellViewsTest : public AppTestHost {
 };
 
 TEST_F(ShellViewsTest, LoadingPercentRoundsHalvesToEven) {
-  const std::pair<float, const char*> cases[] = {{0.0f, "0%"}, {0.125f, "12%"}, {0.375f, "38%"}, {0.5f, "50%"}, {1.0f, "100%"}};
+  // Progress is images done over images in total, so exact halves come as such fractions too.
+  const std::pair<float, const char*> cases[] = {{0.0f, "0%"},
+                                                 {0.125f, "12%"},
+                                                 {0.375f, "38%"},
+                                                 {0.5f, "50%"},
+                                                 {1.0f, "100%"},
+                                                 {23.0f / 40.0f, "58%"},
+                                                 {3.0f / 200.0f, "2%"},
+                                                 {1.0f / 200.0f, "0%"},
+                                                 {57.0f / 200.0f, "28%"},
+                                                 {2.0f / 3.0f, "67%"},
+                                                 {std::numeric_limits<float>::quiet_NaN(), "0%"}};
   for (const auto& [progress, text] : cases) EXPECT_EQ(LoadingView::FormatProgress(progress), text) << progress;
   msgbus::MessageBus::Post(StartLoadingMessage{});
   EXPECT_TRUE(log_.Contains("Start Loading"));
