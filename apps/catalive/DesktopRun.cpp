@@ -253,6 +253,9 @@ void DesktopRun::Stop() {
   broadcast::Broadcaster::Reset();
   uiflow::UIFlow::Reset();
   native::PermissionService::Instance().Reset();
+  // The next run starts from the environment's locale, and no country-code answer queued for this
+  // run's controllers reaches the next one's.
+  native::LocaleService::Instance().Reset();
   localization::LocalizationManager::Reset();
   engine::Application::ClearQuit();
   RestoreTerminal();

@@ -80,9 +80,14 @@ void AppController::Start() {
 }
 
 void AppController::OnDestroy() {
-  msgbus::MessageBus::RemoveListener(this, &AppController::OnPermissionsAcceptedHandler);
-  msgbus::MessageBus::RemoveListener(this, &AppController::OnSafetyDialogAcceptedHandler);
-  msgbus::MessageBus::RemoveListener(this, &AppController::OnStartBootHandler);
+  // Boot and the permission step add a listener each time they run, so a repeated "StartApp" leaves
+  // more than one registration; every one goes, or the bus would call into a dead controller.
+  while (msgbus::MessageBus::RemoveListener(this, &AppController::OnPermissionsAcceptedHandler)) {
+  }
+  while (msgbus::MessageBus::RemoveListener(this, &AppController::OnSafetyDialogAcceptedHandler)) {
+  }
+  while (msgbus::MessageBus::RemoveListener(this, &AppController::OnStartBootHandler)) {
+  }
   if (isInstance_ && Instance.Get() == this) {
     Instance.Reset();
   }

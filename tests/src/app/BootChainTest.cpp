@@ -8,6 +8,7 @@
 #include "engine/SceneManager.h"
 #include "engine/UIWidgets.h"
 #include "localization/LocalizationManager.h"
+#include "native/LocaleService.h"
 
 using localization::LocalizationManager;
 
@@ -245,6 +246,49 @@ TEST_F(BootChainTest, ASecondAppControllerRemovesItself) {
   EXPECT_FALSE(secondRef);
   EXPECT_EQ(AppController::Instance.Get(), first);
   EXPECT_EQ(Count("AppContextInitialized"), 1u);
+}
+
+TEST_F(BootChainTest, ADestroyedAppControllerLeavesNoListenerEvenAfterARepeatedStart) {
+  Boot("android", "denied");
+  Frames(1);
+  // A flow that sends "StartApp" twice boots twice, and each pass adds its listeners again.
+  uiflow::UIFlow::PostEvent("StartApp");
+  uiflow::UIFlow::PostEvent("StartApp");
+  msgbus::MessageBus::Post(SafetyDialogAcceptedMessage{});
+  Frames(1);
+  ASSERT_EQ(Count("RequestPermissions"), 2u);
+  engine::SceneObject::Destroy(AppController::Instance.Get());
+  Frames(1);
+  ASSERT_FALSE(AppController::Instance);
+  // Only the test's own recorders are left, and posting reaches no dead controller.
+  EXPECT_EQ(msgbus::MessageBus::ListenerCount<StartBootMessage>(), 1u);
+  EXPECT_EQ(msgbus::MessageBus::ListenerCount<SafetyDialogAcceptedMessage>(), 1u);
+  EXPECT_EQ(msgbus::MessageBus::ListenerCount<PermissionsAcceptedMessage>(), 2u) << "the recorder and the UI controller";
+  msgbus::MessageBus::Post(StartBootMessage{});
+  msgbus::MessageBus::Post(SafetyDialogAcceptedMessage{});
+  msgbus::MessageBus::Post(PermissionsAcceptedMessage{});
+  Frames(2);
+  EXPECT_EQ(log_.Count("Boot..."), 2u);
+  EXPECT_FALSE(Posted("StartLoading"));
+}
+
+TEST_F(BootChainTest, ALocaleAndItsQueuedAnswerDoNotOutliveTheRun) {
+  DesktopOptions o;
+  o.platform = "ios";
+  o.locale = "fr_LU";
+  o.dataDir = dataDir_.string();
+  o.assetsDir = std::string(CATALIVE_SOURCE_DIR) + "/assets";
+  o.terminalKeys = false;
+  ASSERT_TRUE(DesktopRun::Start(o, std::make_shared<engine::ManualClock>()));
+  ASSERT_EQ(native::LocaleService::Instance().DefaultLocale().CountryCode(), "LU");
+  int answered = 0;
+  native::LocaleService::Instance().RequestCountryCode([&](const std::string&) { ++answered; });
+  DesktopRun::Stop();
+
+  Boot("desktop");
+  Frames(2);
+  EXPECT_EQ(answered, 0) << "an answer meant for the last run";
+  EXPECT_EQ(native::LocaleService::Instance().DefaultLocale().Name(), native::LocaleService::FromEnvironment().Name());
 }
 
 TEST_F(BootChainTest, ASceneWithAnUnknownComponentIsRefusedAndTheAppGoesOn) {
