@@ -135,6 +135,8 @@ engine::Routine DataSetLoadingController::DownloadDataSetFromServer() {
     downloadedJsonString = loader->TextResult();
   } else {
     engine::Log::Error("ERROR: Could not download config file");
+    // A text kept from an earlier run may belong to another region; a failed download counts as empty.
+    downloadedJsonString.clear();
   }
 }
 
@@ -212,6 +214,8 @@ engine::Routine DataSetLoadingController::LoadExistingDataSet() {
     existingJsonString = loader->TextResult();
   } else {
     engine::Log::Error("Could not load config file");
+    // As with downloads: a failed read must not fall back on another region's text.
+    existingJsonString.clear();
   }
 }
 

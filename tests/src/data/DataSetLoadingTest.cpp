@@ -371,6 +371,44 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDocument{"TooDeep", kTooDeep.c_str()}),
     [](const ::testing::TestParamInfo<BadDocument>& info) { return std::string(info.param.name); });
 
+TEST_F(DataSetLoadingTest, AFailedDownloadNeverStoresTheTextOfAnEarlierRegion) {
+  // A server whose French data set answers the probe and then fails the download itself.
+  const std::string german = DataSetText("2024-05-01T00:00:00", {{"de.png"}});
+  std::string image;
+  ASSERT_TRUE(engine::ReadTextFile(Fixture("box.png").string(), image));
+  httplib::Server server;
+  int frenchRequests = 0;
+  const std::string prefix = "/" + engine::Application::version() + "/DataSets/";
+  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == prefix + "DE/DE.json") {
+      res.set_content(german, "application/json");
+    } else if (req.path == prefix + "DE/de.png") {
+      res.set_content(image, "image/png");
+    } else if (req.path == prefix + "FR/FR.json" && frenchRequests++ == 0) {
+      res.set_content("{}", "application/json");
+    } else {
+      res.status = 500;
+    }
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  PathUtils::SetContentUrlOverride("http://127.0.0.1:" + std::to_string(port) + "/");
+  CreateController();
+  Run("DE");
+  ASSERT_TRUE(fs::exists(regionDir("DE") / "DE.json"));
+  events_.clear();
+  Run("FR");
+  EXPECT_EQ(frenchRequests, 2);
+  EXPECT_FALSE(fs::exists(regionDir("FR") / "FR.json")) << "the German text was stored as the French data set";
+  EXPECT_TRUE(log_.Contains("Failed Downloading DataSet from Server. Using Fallback..."));
+  ASSERT_FALSE(events_.empty());
+  EXPECT_EQ(events_.back().rfind("Construction packaged FR", 0), 0u) << events_.back();
+  engine::WebClient::Shutdown();
+  server.stop();
+  serving.join();
+}
+
 TEST_F(DataSetLoadingTest, NewerRegionSetMessageSupersedesARunStillWaiting) {
   PublishDataSet("DE", kServerStamp, kServerPages);
   PublishDataSet("FR", kServerStamp, kStoredPages);
