@@ -68,12 +68,15 @@ void EnableTerminalKeys() {
 
 void PollTerminalKeys() {
   if (!terminalRaw) return;
+  std::string bytes;
   pollfd pfd{STDIN_FILENO, POLLIN, 0};
   while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
-    char c = 0;
-    if (read(STDIN_FILENO, &c, 1) != 1) break;
-    if (c == 27) engine::Input::PressKey(engine::KeyCode::Escape);
+    char buffer[64];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
+  for (int i = DesktopRun::CountEscapeKeys(bytes); i > 0; --i) engine::Input::PressKey(engine::KeyCode::Escape);
 }
 
 bool ParseScreen(const std::string& text, int& w, int& h) {
@@ -92,6 +95,28 @@ bool ParseScreen(const std::string& text, int& w, int& h) {
 }
 
 }  // namespace
+
+int DesktopRun::CountEscapeKeys(std::string_view bytes) {
+  // Arrow, function and Alt keys arrive as Escape followed by more bytes in the same read; only an
+  // Escape on its own is the key.
+  int count = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') continue;
+    if (i + 1 == bytes.size() || bytes[i + 1] == '\x1b') {
+      ++count;
+      continue;
+    }
+    if (bytes[i + 1] == '[' || bytes[i + 1] == 'O') {
+      // A control sequence ends with its first byte from '@' to '~' after the introducer.
+      size_t j = i + 2;
+      while (j < bytes.size() && (bytes[j] < '@' || bytes[j] > '~')) ++j;
+      i = j;
+    } else {
+      ++i;  // Alt and a key
+    }
+  }
+  return count;
+}
 
 std::string DesktopRun::DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "catalive").string();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class Clock;
@@ -42,6 +43,10 @@ class DesktopRun {
   static int Loop(const DesktopOptions& options);
   // Releases everything Start set up.
   static void Stop();
+
+  // How many presses of the Escape key a chunk of terminal input holds; the escape sequences of
+  // arrow, function and Alt keys are not presses.
+  static int CountEscapeKeys(std::string_view bytes);
 
   static std::string DefaultDataDir();
   static std::string DefaultAssetsDir();
