@@ -20,7 +20,10 @@ class DelayedCalls {
   void CancelAll(const Component& owner);
   bool IsPending(const Component& owner, const std::string& operation) const;
   void RunDue();
-  void Clear() { calls_.clear(); }
+  void Clear() {
+    calls_.clear();
+    firing_.clear();
+  }
 
  private:
   struct Call {
@@ -30,6 +33,8 @@ class DelayedCalls {
     bool cancelled = false;
   };
   std::vector<Call> calls_;
+  // The calls that fell due this frame while they run; a call may still cancel the later ones.
+  std::vector<Call> firing_;
 };
 
 }  // namespace engine

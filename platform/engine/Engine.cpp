@@ -34,12 +34,17 @@ State& S() {
 }
 
 void RunHooks(FramePhase phase) {
-  // Copy: a hook may add or remove hooks.
-  std::vector<std::function<void()>> due;
+  // Copy: a hook may add or remove hooks. One added waits for the next frame; one removed by an
+  // earlier hook of this phase is not called (its owner may be gone).
+  std::vector<std::pair<int, std::function<void()>>> due;
   for (const auto& h : S().hooks) {
-    if (h.phase == phase) due.push_back(h.fn);
+    if (h.phase == phase) due.emplace_back(h.id, h.fn);
   }
-  for (auto& fn : due) fn();
+  for (auto& [id, fn] : due) {
+    const auto& hooks = S().hooks;
+    if (std::none_of(hooks.begin(), hooks.end(), [id = id](const Hook& h) { return h.id == id; })) continue;
+    fn();
+  }
 }
 
 }  // namespace

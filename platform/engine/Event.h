@@ -15,6 +15,30 @@ class Event {
  public:
   using Listener = std::function<void(Args...)>;
 
+  Event() = default;
+  // A copy gets listeners of its own: removing from one never silences the other.
+  Event(const Event& other) : nextId_(other.nextId_) { CopyFrom(other); }
+  Event& operator=(const Event& other) {
+    if (this != &other) {
+      RemoveAllListeners();
+      nextId_ = other.nextId_;
+      CopyFrom(other);
+    }
+    return *this;
+  }
+  Event(Event&& other) noexcept : entries_(std::move(other.entries_)), nextId_(other.nextId_) { other.entries_.clear(); }
+  Event& operator=(Event&& other) noexcept {
+    if (this != &other) {
+      RemoveAllListeners();
+      entries_ = std::move(other.entries_);
+      other.entries_.clear();
+      nextId_ = other.nextId_;
+    }
+    return *this;
+  }
+  // An event destroyed by one of its own listeners calls none of the rest.
+  ~Event() { RemoveAllListeners(); }
+
   int AddListener(Listener fn) { return Add(nullptr, {}, std::move(fn)); }
   // A keyed listener: the same owner and key name it for removal.
   int AddListener(const void* owner, std::string key, Listener fn) { return Add(owner, std::move(key), std::move(fn)); }
@@ -53,6 +77,11 @@ class Event {
     auto e = std::make_shared<Entry>(Entry{nextId_++, owner, std::move(key), std::move(fn)});
     entries_.push_back(e);
     return e->id;
+  }
+  void CopyFrom(const Event& other) {
+    for (const auto& e : other.entries_) {
+      if (e->alive) entries_.push_back(std::make_shared<Entry>(Entry{e->id, e->owner, e->key, e->fn}));
+    }
   }
   template <class Pred>
   void Remove(Pred pred) {

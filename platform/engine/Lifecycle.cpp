@@ -15,6 +15,10 @@ namespace {
 int suspendDepth = 0;
 std::vector<ObjectHandle> pendingObjects;
 std::vector<ObjectHandle> pendingComponents;
+// While any teardown runs, objects destroyed at once are only torn down; freeing them waits until the
+// outermost teardown returns, so no hook's object (or an ancestor of it) is freed under it.
+int tearDownDepth = 0;
+std::vector<ObjectHandle> deferredFrees;
 
 void Collect(SceneObject& object, std::vector<Component*>& out, std::vector<ObjectHandle>& handles) {
   if (!object.activeSelf()) return;
@@ -55,15 +59,17 @@ void Lifecycle::Deactivate(Component& c) {
 
 void Lifecycle::RefreshSubtree(SceneObject& object) {
   const ObjectHandle handle = object.Handle();
-  const bool active = object.activeInHierarchy();
-  // Index loops: hooks may add components or children while we walk.
+  // Index loops: hooks may add components or children while we walk. The state is read again for
+  // every component, since an OnEnable or OnDisable may toggle the object back.
   for (size_t i = 0; i < object.components_.size(); ++i) {
     Component& c = *object.components_[i];
-    if (active) {
+    if (object.activeInHierarchy()) {
       Activate(c);
     } else {
+      const ObjectHandle component = c.Handle();
       Deactivate(c);
-      RoutineScheduler::Instance().StopAll(&c);
+      // OnDisable may have destroyed the object at once; the component stopped its routines as it went.
+      if (Object::Lookup(component)) RoutineScheduler::Instance().StopAll(&c);
     }
     if (!Object::Lookup(handle)) return;
   }
@@ -145,8 +151,28 @@ void Lifecycle::QueueDestroy(Component& component) {
   pendingComponents.push_back(component.Handle());
 }
 
+Lifecycle::TearDownScope::TearDownScope() { ++tearDownDepth; }
+
+Lifecycle::TearDownScope::~TearDownScope() {
+  if (--tearDownDepth > 0) return;
+  ++tearDownDepth;  // freeing runs no hooks, but keep nested requests queued while it runs
+  while (!deferredFrees.empty()) {
+    auto handles = std::move(deferredFrees);
+    deferredFrees.clear();
+    for (ObjectHandle h : handles) {
+      if (auto* o = static_cast<SceneObject*>(Object::Lookup(h))) o->Detach().reset();
+    }
+  }
+  --tearDownDepth;
+}
+
+bool Lifecycle::TearingDown() { return tearDownDepth > 0; }
+
+void Lifecycle::DeferFree(SceneObject& object) { deferredFrees.push_back(object.Handle()); }
+
 void Lifecycle::TearDown(Component& c) {
   if (c.destroyed_) return;
+  TearDownScope scope;
   Deactivate(c);
   c.destroyed_ = true;
   RoutineScheduler::Instance().StopAll(&c);
@@ -157,6 +183,7 @@ void Lifecycle::TearDown(Component& c) {
 void Lifecycle::TearDown(SceneObject& object) {
   if (object.destroying_) return;
   object.destroying_ = true;
+  TearDownScope scope;
   for (size_t i = 0; i < object.children_.size(); ++i) TearDown(*object.children_[i]);
   for (size_t i = 0; i < object.components_.size(); ++i) TearDown(*object.components_[i]);
 }
@@ -170,6 +197,9 @@ void Lifecycle::FlushDestroyed() {
       auto* c = static_cast<Component*>(Object::Lookup(h));
       if (!c) continue;
       TearDown(*c);
+      // OnDestroy may have destroyed its own object, and the component with it.
+      c = static_cast<Component*>(Object::Lookup(h));
+      if (!c) continue;
       SceneObject& owner = c->gameObject();
       auto& list = owner.components_;
       auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });

@@ -40,6 +40,17 @@ class Lifecycle {
   // Runs OnDisable/OnDestroy over a subtree, children first; the caller frees it.
   static void TearDown(SceneObject& object);
   static void TearDown(Component& component);
+  // Keeps objects destroyed at once from being freed until the outermost teardown has returned.
+  class TearDownScope {
+   public:
+    TearDownScope();
+    ~TearDownScope();
+    TearDownScope(const TearDownScope&) = delete;
+    TearDownScope& operator=(const TearDownScope&) = delete;
+  };
+  static bool TearingDown();
+  // Frees a torn-down object once the outermost teardown returns.
+  static void DeferFree(SceneObject& object);
 
  private:
   static void CollectLive(std::vector<Component*>& out, std::vector<ObjectHandle>& handles);

@@ -4,6 +4,7 @@
 #include "engine/Time.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -41,14 +42,22 @@ void RoutineScheduler::Resume(Entry& entry, Routine::Handle h) {
   entry.running = false;
 }
 
+void RoutineScheduler::StopEntry(Entry& e) {
+  e.stopped = true;
+  // A running routine is freed once it suspends; its frame is on the stack now.
+  if (e.running || !e.root) return;
+  // Index loops around here: destroying a frame runs its locals' destructors, which may start or
+  // stop routines and so grow the list.
+  DestroyRoutineChain(std::exchange(e.root, {}));
+}
+
 void RoutineScheduler::Stop(RoutineHandle handle) {
-  for (auto& e : entries_) {
-    if (e->id == handle.id && !e->stopped) {
-      e->stopped = true;
-      if (!e->running && e->root) {
-        DestroyRoutineChain(e->root);
-        e->root = {};
-      }
+  if (!handle) return;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = *entries_[i];
+    if (e.id == handle.id && !e.stopped) {
+      StopEntry(e);
+      return;
     }
   }
 }
@@ -56,14 +65,9 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 void RoutineScheduler::StopAll(const Component* owner) {
   if (!owner) return;
   const ObjectHandle h = owner->Handle();
-  for (auto& e : entries_) {
-    if (e->owner == h && !e->stopped) {
-      e->stopped = true;
-      if (!e->running && e->root) {
-        DestroyRoutineChain(e->root);
-        e->root = {};
-      }
-    }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = *entries_[i];
+    if (e.owner == h && !e.stopped) StopEntry(e);
   }
 }
 
@@ -105,10 +109,7 @@ void RoutineScheduler::StepEntry(Entry& entry, bool endOfFrame) {
   p.predicate = nullptr;
   Resume(entry, h);
   if (!entry.stopped && entry.root.done()) entry.stopped = true;
-  if (entry.stopped && entry.root) {
-    DestroyRoutineChain(entry.root);
-    entry.root = {};
-  }
+  if (entry.stopped && entry.root) DestroyRoutineChain(std::exchange(entry.root, {}));
 }
 
 void RoutineScheduler::RunRoutinePhase() {
@@ -135,18 +136,25 @@ void RoutineScheduler::RunEndOfFramePhase() {
 
 void RoutineScheduler::Compact() {
   if (depth_ > 0) return;
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const auto& e) {
-                                  if (e->stopped && e->root) DestroyRoutineChain(e->root);
-                                  return e->stopped || !e->root;
-                                }),
+  // Frames first, by index (their destructors may start routines), then the list.
+  ++depth_;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = *entries_[i];
+    if (e.stopped && e.root) DestroyRoutineChain(std::exchange(e.root, {}));
+  }
+  --depth_;
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->stopped || !e->root; }),
                  entries_.end());
 }
 
 void RoutineScheduler::Clear() {
-  for (auto& e : entries_) {
-    if (e->root) DestroyRoutineChain(e->root);
+  ++depth_;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = *entries_[i];
+    e.stopped = true;
+    if (e.root) DestroyRoutineChain(std::exchange(e.root, {}));
   }
+  --depth_;
   entries_.clear();
 }
 

@@ -46,6 +46,7 @@ class RoutineScheduler {
   // Resumes the innermost waiting routine of an entry if its wait is over.
   void StepEntry(Entry& entry, bool endOfFrame);
   void Resume(Entry& entry, Routine::Handle h);
+  void StopEntry(Entry& entry);
   void Compact();
 
   std::vector<std::unique_ptr<Entry>> entries_;

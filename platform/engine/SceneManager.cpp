@@ -100,9 +100,25 @@ Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, s
 
 void SceneManager::UnloadNow(Scene* scene) {
   if (!scene) return;
-  for (auto& root : scene->roots_) Lifecycle::TearDown(*root);
+  // Handles, not iterators: hooks may destroy, move or create roots while the scene goes.
+  // Roots created by those hooks are torn down too, until a pass finds nothing new.
+  for (bool more = true; more;) {
+    more = false;
+    std::vector<Ref<SceneObject>> roots;
+    for (const auto& root : scene->roots_) {
+      if (!root->destroying_) roots.emplace_back(root.get());
+    }
+    for (auto& ref : roots) {
+      SceneObject* root = ref.Get();
+      if (!root || root->scene() != scene || root->destroying_) continue;
+      Lifecycle::TearDown(*root);
+      more = true;
+    }
+  }
   scene->loaded_ = false;
+  auto owned = std::move(scene->roots_);
   scene->roots_.clear();
+  owned.clear();
 }
 
 void SceneManager::ProcessPending() {

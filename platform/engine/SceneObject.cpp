@@ -1,6 +1,7 @@
 #include "engine/SceneObject.h"
 
 #include "engine/Lifecycle.h"
+#include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 
@@ -127,7 +128,14 @@ void SceneObject::Destroy(Component* component) {
 
 void SceneObject::DestroyImmediate(SceneObject* object) {
   if (!object || object->destroying_) return;
+  const ObjectHandle handle = object->Handle();
   Lifecycle::TearDown(*object);
+  // Its hooks may have freed it (by destroying an ancestor); inside another teardown, freeing waits.
+  if (!Object::Lookup(handle)) return;
+  if (Lifecycle::TearingDown()) {
+    Lifecycle::DeferFree(*object);
+    return;
+  }
   std::unique_ptr<SceneObject> owned = object->Detach();
   owned.reset();
 }
@@ -152,6 +160,12 @@ std::unique_ptr<SceneObject> SceneObject::Detach() {
 
 void SceneObject::Reparent(SceneObject* newParent) {
   if (newParent == parent_) return;
+  for (const SceneObject* o = newParent; o; o = o->parent_) {
+    if (o == this) {
+      Log::Error("SceneObject::Reparent(): '" + name_ + "' cannot go below itself");
+      return;
+    }
+  }
   const bool wasActive = activeInHierarchy();
   Scene* oldScene = scene_;
   std::unique_ptr<SceneObject> owned = Detach();

@@ -106,6 +106,7 @@ class SceneObject : public Object {
  private:
   friend class Scene;
   friend class Lifecycle;
+  friend class SceneManager;
   SceneObject(std::string name, bool rectTransform);
   Component* Attach(std::unique_ptr<Component> component);
   std::unique_ptr<SceneObject> Detach();
