@@ -12,15 +12,23 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
 namespace detail {
+// Whether a JSON integer (64-bit signed or unsigned) fits T; a narrowing conversion would wrap silently.
+template <class T>
+bool IntegerFits(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) return std::in_range<T>(v.get<uint64_t>());
+  return std::in_range<T>(v.get<int64_t>());
+}
 bool ReadFloats(const nlohmann::json& value, float* out, int count, LoadContext& ctx);
 // {"object": "<id>"} → the object; registers the lookup as a fixup.
 bool ReadObjectRef(const nlohmann::json& value, LoadContext& ctx,
@@ -50,6 +58,7 @@ template <class T>
 struct FieldCodec<T> {
   static bool Read(const nlohmann::json& v, T& out, LoadContext& ctx) {
     if (!v.is_number_integer()) return ctx.Fail("expected an integer");
+    if (!detail::IntegerFits<T>(v)) return ctx.Fail("integer out of range");
     out = v.get<T>();
     return true;
   }
@@ -72,8 +81,10 @@ template <class T>
   requires std::is_enum_v<T>
 struct FieldCodec<T> {
   static bool Read(const nlohmann::json& v, T& out, LoadContext& ctx) {
+    using U = std::underlying_type_t<T>;
     if (!v.is_number_integer()) return ctx.Fail("expected an integer");
-    out = static_cast<T>(v.get<int>());
+    if (!detail::IntegerFits<U>(v)) return ctx.Fail("integer out of range");
+    out = static_cast<T>(v.get<U>());
     return true;
   }
 };

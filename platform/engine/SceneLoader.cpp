@@ -177,6 +177,7 @@ SceneObject* SceneLoader::BuildObject(const nlohmann::json& data, SceneObject* p
   if (data.contains("layer")) {
     ctx.field = "layer";
     if (!data["layer"].is_number_integer()) return ctx.Fail("expected an integer"), nullptr;
+    if (!detail::IntegerFits<int>(data["layer"])) return ctx.Fail("integer out of range"), nullptr;
     object->layer = data["layer"].get<int>();
   }
   if (data.contains("active")) {
@@ -214,8 +215,15 @@ SceneObject* SceneLoader::BuildObject(const nlohmann::json& data, SceneObject* p
       ctx.field = "children";
       return ctx.Fail("expected an array"), nullptr;
     }
+    if (ctx.depth >= LoadContext::kMaxDepth) {
+      ctx.field = "children";
+      return ctx.Fail("objects nested more than " + std::to_string(LoadContext::kMaxDepth) + " deep"), nullptr;
+    }
     for (const auto& child : data["children"]) {
-      if (!BuildObject(child, object, scene, ctx)) return nullptr;
+      ++ctx.depth;
+      SceneObject* built = BuildObject(child, object, scene, ctx);
+      --ctx.depth;
+      if (!built) return nullptr;
       ctx.objectName = object->name();
     }
   }

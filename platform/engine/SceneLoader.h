@@ -27,6 +27,8 @@ class LoadContext {
   std::string field;
   std::string assetRoot;  // folder that asset and template paths are relative to (empty: packaged assets)
   std::map<std::string, SceneObject*> ids;
+  int depth = 0;  // nesting of the object being built; bounded so deep files cannot exhaust the stack
+  static constexpr int kMaxDepth = 256;
 
   // Records the first failure as "<file>: object '<name>': field '<field>': <what>"; returns false.
   bool Fail(const std::string& what);

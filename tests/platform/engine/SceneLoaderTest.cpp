@@ -87,6 +87,9 @@ TEST_F(SceneLoaderTest, BadDataIsRefusedWithOneLineNamingFileObjectAndField) {
       {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})", "object 'A': field 'colour': unknown key"},
       {"number beyond float", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "rel": [1e39, 0]}]}]})",
        "object 'A': field 'rel': number out of range"},
+      {"integer beyond int", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 4294967296}]}]})",
+       "object 'A': field 'count': integer out of range"},
+      {"layer beyond int", R"({"objects": [{"name": "A", "layer": -3000000000}]})", "object 'A': field 'layer': integer out of range"},
       {"missing asset", R"({"objects": [{"name": "A", "components": [{"type": "Image", "sprite": {"asset": "nope.png"}}]}]})",
        "field 'sprite': missing asset 'nope.png'"},
   };
@@ -132,6 +135,24 @@ TEST_F(SceneLoaderTest, TemplatesInstantiateFreshCopies) {
   EXPECT_EQ(a->GetComponent<Holder>()->target.Get(), a);
   EXPECT_EQ(b->GetComponent<Holder>()->target.Get(), b);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneLoaderTest, DeepNestingIsRefusedBeforeItExhaustsTheStack) {
+  auto nested = [](int depth) {
+    std::string t = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) t += R"({"name": "N", "children": [)";
+    t += R"({"name": "Leaf"})";
+    for (int i = 0; i < depth; ++i) t += "]}";
+    return t + "]}";
+  };
+  text = nested(100);
+  std::string error;
+  ASSERT_NE(engine::SceneManager::LoadSceneNow("T", engine::LoadSceneMode::Single, &error), nullptr) << error;
+  EXPECT_NE(engine::SceneObject::Find("Leaf"), nullptr);
+  text = nested(50000);
+  EXPECT_EQ(engine::SceneManager::LoadSceneNow("T", engine::LoadSceneMode::Single, &error), nullptr);
+  EXPECT_NE(error.find("object 'N': field 'children': objects nested more than 256 deep"), std::string::npos) << error;
+  EXPECT_NE(engine::SceneObject::Find("Leaf"), nullptr);  // the scene before stays
 }
 
 }  // namespace
