@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -27,6 +28,8 @@ class Settings {
   static void DeleteAll();
   // Writes the file now; false (with an error line) when it cannot be written.
   static bool Save();
+  // Files beyond this size are treated as corrupt.
+  static constexpr uintmax_t kMaxFileBytes = 4u << 20;
 
  private:
   static inline nlohmann::json values_ = nlohmann::json::object();

@@ -62,7 +62,14 @@ void Transform::SetRotation(const glm::quat& world) {
   localRotation = parent() ? glm::inverse(parent()->rotation()) * world : world;
 }
 
-glm::vec3 Transform::lossyScale() const { return parent() ? parent()->lossyScale() * localScale : localScale; }
+glm::vec3 Transform::lossyScale() const {
+  if (!parent()) return localScale;
+  // The world scale along the object's own axes: the diagonal of rotation⁻¹ · (rotation and scale).
+  // With a rotated child under a non-uniformly scaled parent the parent's scale lands on other axes.
+  const glm::mat3 world(localToWorldMatrix());
+  const glm::mat3 unrotated = glm::transpose(glm::mat3_cast(glm::normalize(rotation()))) * world;
+  return {unrotated[0][0], unrotated[1][1], unrotated[2][2]};
+}
 
 void Transform::Rotate(const glm::vec3& euler, Space space) {
   const glm::quat delta = EulerToQuat(euler);
@@ -86,7 +93,11 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
   if (glm::length(dir) < 1e-6f) return;
   dir = glm::normalize(dir);
   glm::vec3 up = worldUp;
-  if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = glm::vec3(0, 0, 1);
+  // Looking along the up direction (or with no up at all) leaves the roll open: lean towards the
+  // world axis that is furthest from the view direction instead.
+  if (glm::length(up) < 1e-6f || std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) {
+    up = std::abs(dir.z) < 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  }
   // Left-handed basis: right = up x forward.
   const glm::vec3 right = glm::normalize(glm::cross(up, dir));
   const glm::vec3 newUp = glm::cross(dir, right);
@@ -112,10 +123,16 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   if (keepWorld) {
     SetPosition(worldPos);
     SetRotation(worldRot);
-    const glm::vec3 parentScale = parent() ? parent()->lossyScale() : glm::vec3(1.0f);
-    localScale = glm::vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
-                           parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
-                           parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+    if (Transform* p = parent()) {
+      // The new parent's scale as seen along this object's axes; each axis keeps its world length.
+      const glm::mat3 seen = glm::transpose(glm::mat3_cast(glm::normalize(rotation()))) *
+                             glm::mat3(p->localToWorldMatrix()) * glm::mat3_cast(glm::normalize(localRotation));
+      for (int i = 0; i < 3; ++i) {
+        localScale[i] = std::abs(seen[i][i]) > 1e-12f ? worldScale[i] / seen[i][i] : worldScale[i];
+      }
+    } else {
+      localScale = worldScale;
+    }
   }
 }
 

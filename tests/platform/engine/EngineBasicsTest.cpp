@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,54 @@ TEST_F(SceneTransformTest, ParentingKeepsTheWorldPoseWhenAsked) {
   EXPECT_EQ(parent->parent(), nullptr);
 }
 
+TEST_F(SceneTransformTest, LookAtAlongTheUpDirectionStaysFinite) {
+  struct Case {
+    glm::vec3 target;
+    glm::vec3 up;
+  };
+  const Case cases[] = {
+      {{0, 0, 5}, {0, 0, 1}},   // forward along the given up, which is also the first fallback
+      {{0, 5, 0}, {0, 1, 0}},   // straight up
+      {{0, -5, 0}, {0, 1, 0}},  // straight down
+      {{3, 0, 4}, {0, 0, 0}},   // no up at all
+  };
+  for (const auto& c : cases) {
+    auto* eye = engine::SceneObject::Create("Eye");
+    eye->transform().LookAt(c.target, c.up);
+    const glm::quat q = eye->transform().rotation();
+    EXPECT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+    EXPECT_TRUE(Near(eye->transform().forward(), glm::normalize(c.target))) << c.target.x << "," << c.target.y << "," << c.target.z;
+    EXPECT_NEAR(glm::length(q), 1.0f, 1e-4f);
+  }
+}
+
+// A child turned a quarter about Y under a parent stretched along X: the stretch lies along the
+// child's Z. Moving it in or out of such a parent with keepWorld keeps every axis where it was.
+TEST_F(SceneTransformTest, KeepWorldWithANonUniformlyScaledParentKeepsTheShape) {
+  auto axes = [](const engine::Transform& t) {
+    return std::vector<glm::vec3>{t.TransformPoint({1, 0, 0}), t.TransformPoint({0, 1, 0}), t.TransformPoint({0, 0, 1}),
+                                  t.TransformPoint({0, 0, 0})};
+  };
+  auto* parent = engine::SceneObject::Create("Stretched");
+  parent->transform().localScale = {2, 1, 1};
+  parent->transform().localPosition = {1, 2, 3};
+  auto* child = engine::SceneObject::Create("Child", parent);
+  child->transform().SetLocalEulerAngles({0, 90, 0});
+  child->transform().localPosition = {1, 0, 0};
+  EXPECT_TRUE(Near(child->transform().lossyScale(), {1, 1, 2}));
+  const auto before = axes(child->transform());
+  child->transform().SetParent(nullptr, true);
+  const auto out = axes(child->transform());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Near(out[i], before[i])) << "out, axis " << i;
+  EXPECT_TRUE(Near(child->transform().localScale, {1, 1, 2}));
+  child->transform().localScale = {1, 1, 3};
+  const auto loose = axes(child->transform());
+  child->transform().SetParent(&parent->transform(), true);
+  const auto in = axes(child->transform());
+  for (size_t i = 0; i < loose.size(); ++i) EXPECT_TRUE(Near(in[i], loose[i])) << "in, axis " << i;
+  EXPECT_TRUE(Near(child->transform().lossyScale(), {1, 1, 3}));
+}
+
 class SettingsTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -93,6 +142,43 @@ TEST_F(SettingsTest, ValuesSurviveReopeningAndACorruptFileIsReportedOnce) {
   engine::Settings::Open(path_);
   EXPECT_FALSE(engine::Settings::HasKey("count"));
   EXPECT_EQ(log_.Lines().size(), 1u);
+}
+
+TEST_F(SettingsTest, HugeOrBinaryFilesAreReportedOnceAndTreatedAsEmpty) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131) & 0xff));
+  const Case cases[] = {
+      {"huge", "{\"k\": \"" + std::string(engine::Settings::kMaxFileBytes, 'x') + "\"}"},
+      {"binary", binary},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.Clear();
+    std::ofstream(path_, std::ios::binary) << c.bytes;
+    engine::Settings::Open(path_);
+    EXPECT_FALSE(engine::Settings::HasKey("k"));
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_TRUE(log_.ContainsFragment("Settings::Open()"));
+  }
+}
+
+TEST_F(SettingsTest, OutOfRangeNumbersFallBackAndRawBytesStillSave) {
+  std::ofstream(path_) << R"({"big": 10000000000, "negative": -10000000000, "far": 1e300, "fine": 7})";
+  engine::Settings::Open(path_);
+  EXPECT_EQ(engine::Settings::GetInt("big", -1), -1);
+  EXPECT_EQ(engine::Settings::GetInt("negative", -1), -1);
+  EXPECT_EQ(engine::Settings::GetInt("fine", -1), 7);
+  EXPECT_EQ(engine::Settings::GetFloat("far", -1.0f), -1.0f);
+  // A value that is not UTF-8 (raw bytes from elsewhere) must not abort the save.
+  engine::Settings::SetString("raw", std::string("a\xff\xfe" "b"));
+  engine::Settings::Open(path_);
+  EXPECT_EQ(engine::Settings::GetInt("fine"), 7);
+  EXPECT_TRUE(engine::Settings::HasKey("raw"));
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(SettingsTest, AFailedWriteLeavesTheStoredFileIntact) {
