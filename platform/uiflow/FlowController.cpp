@@ -26,6 +26,14 @@ void FlowController::Awake() {
 
 void FlowController::OnDestroy() {
   if (listenerId_) UIFlow::RemoveListener(listenerId_);
+  listenerId_ = 0;
+  // The widgets may outlive the flow; their listeners point at it.
+  for (auto& ref : listenedWidgets_) {
+    if (auto* button = dynamic_cast<engine::Button*>(ref.Get())) button->onClick.RemoveListener(this, "flow");
+    if (auto* toggle = dynamic_cast<engine::Toggle*>(ref.Get())) toggle->onValueChanged.RemoveListener(this, "flow");
+  }
+  listenedWidgets_.clear();
+  pending_.clear();
 }
 
 engine::SceneObject* FlowController::FindView(const std::string& name) const {
@@ -108,10 +116,12 @@ bool FlowController::Load() {
       if (!object) return fail("widget '" + name + "' is not below '" + gameObject().name() + "'");
       if (auto* button = object->GetComponent<engine::Button>()) {
         button->onClick.AddListener(this, "flow", [this, name] { Run(widgets_[name]); });
+        listenedWidgets_.emplace_back(button);
       } else if (auto* toggle = object->GetComponent<engine::Toggle>()) {
         toggle->onValueChanged.AddListener(this, "flow", [this, name](bool on) {
           if (on) Run(widgets_[name]);
         });
+        listenedWidgets_.emplace_back(toggle);
       } else {
         return fail("widget '" + name + "' has no button or toggle");
       }
@@ -122,11 +132,14 @@ bool FlowController::Load() {
 }
 
 void FlowController::Run(const std::vector<Step>& steps) {
+  // A step's hooks may destroy the flow (and the steps with it); stop there.
+  const engine::Ref<FlowController> self(this);
   for (const auto& step : steps) {
     if (step.after > 0.0f) {
       pending_.push_back(Pending{step, engine::Time::timeAsDouble() + step.after});
     } else {
       Apply(step);
+      if (!self) return;
     }
   }
 }
@@ -140,7 +153,12 @@ void FlowController::Apply(const Step& step) {
     engine::SceneObject* object = gameObject().FindChild(step.on);
     if (!object) return;
     bool called = false;
-    for (const auto& c : object->components()) {
+    // Handles: an operation may add or destroy components of the object.
+    std::vector<engine::Ref<engine::Component>> targets;
+    for (const auto& c : object->components()) targets.emplace_back(c.get());
+    for (auto& ref : targets) {
+      engine::Component* c = ref.Get();
+      if (!c) continue;
       called |= step.hasArg ? c->CallOperation(step.target, step.arg) : c->CallOperation(step.target);
     }
     if (!called) engine::Log::Error("FlowController: no operation '" + step.target + "' on '" + step.on + "'");
@@ -161,7 +179,11 @@ void FlowController::Update() {
       ++it;
     }
   }
-  for (const auto& p : due) Apply(p.step);
+  const engine::Ref<FlowController> self(this);
+  for (const auto& p : due) {
+    Apply(p.step);
+    if (!self) return;
+  }
   WatchDialogs();
 }
 
@@ -184,9 +206,14 @@ void FlowController::WatchDialogs() {
     // A dialog without a visible button (the iOS no-permission dialog) stays.
     if (button && button->activeInHierarchy()) {
       engine::Log::Info("Auto-accepting dialog '" + name + "'");
+      const engine::Ref<FlowController> self(this);
+      const std::string dialog = name;
       if (auto* b = button->GetComponent<engine::Button>()) b->Press();
+      if (!self) return;
+      dialogShownAt_[dialog] = now;  // once per delay at most, even if the press left it open
+      continue;
     }
-    it->second = now;  // once per delay at most, even if the press left it open
+    it->second = now;
   }
 }
 

@@ -61,6 +61,7 @@ class FlowController : public engine::Component {
   std::map<std::string, std::vector<Step>> widgets_;
   std::vector<Pending> pending_;
   std::map<std::string, double> dialogShownAt_;
+  std::vector<engine::Ref<engine::Component>> listenedWidgets_;  // buttons and toggles that call back
 };
 
 }  // namespace uiflow

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,46 @@ TEST_F(FlowControllerTest, BadFlowFilesAreRefusedWithOneLine) {
     ASSERT_EQ(log_.Lines().size(), 1u);
     EXPECT_NE(log_.Lines()[0].text.find(fragment), std::string::npos) << log_.Lines()[0].text;
   }
+}
+
+TEST_F(FlowControllerTest, WidgetsThatOutliveTheFlowNoLongerCallIt) {
+  auto* flow = Build(R"({"views": [{"name": "Dialog"}], "widgets": {"Ok": [{"hide": "Dialog"}, {"send": "Closed"}]}})");
+  ASSERT_TRUE(flow->loaded());
+  engine::SceneObject* dialog = flow->FindView("Dialog");
+  engine::SceneObject::Destroy(flow);
+  Frames(1);
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("Ok"));  // the button is still there; the flow is not
+  EXPECT_TRUE(dialog->activeSelf());
+  EXPECT_TRUE(uiflow::UIFlow::History().empty());
+}
+
+// A step's own hooks destroy the whole canvas, flow included: the remaining steps are dropped.
+class DestroysCanvasWhenHidden : public engine::Component {
+ protected:
+  void OnDisable() override { engine::SceneObject::DestroyImmediate(&gameObject().root()); }
+};
+
+TEST_F(FlowControllerTest, AStepThatDestroysTheFlowEndsTheRun) {
+  auto* flow = Build(R"({"views": [{"name": "Dialog"}, {"name": "Panel"}],
+    "events": {"Close": [{"hide": "Dialog"}, {"hide": "Panel"}, {"send": "Closed"}]},
+    "widgets": {"Ok": [{"hide": "Panel", "after": 0.05}, {"hide": "Dialog", "after": 0.05}, {"send": "Late", "after": 0.05}]}})");
+  ASSERT_TRUE(flow->loaded());
+  flow->FindView("Dialog")->AddComponent<DestroysCanvasWhenHidden>();
+  engine::Ref<engine::SceneObject> canvas(&flow->gameObject());
+  uiflow::UIFlow::PostEvent("Close");
+  EXPECT_FALSE(canvas);
+  EXPECT_EQ(uiflow::UIFlow::History(), std::vector<std::string>{"Close"});
+
+  uiflow::UIFlow::Reset();
+  flow = Build(R"({"views": [{"name": "Dialog"}, {"name": "Panel"}],
+    "widgets": {"Ok": [{"hide": "Dialog", "after": 0.05}, {"hide": "Panel", "after": 0.05}, {"send": "Late", "after": 0.05}]}})");
+  ASSERT_TRUE(flow->loaded());
+  flow->FindView("Dialog")->AddComponent<DestroysCanvasWhenHidden>();
+  canvas = engine::Ref<engine::SceneObject>(&flow->gameObject());
+  ASSERT_TRUE(uiflow::UIFlow::PressWidget("Ok"));
+  Frames(2);  // the delayed steps fall due in the flow's Update
+  EXPECT_FALSE(canvas);
+  EXPECT_TRUE(uiflow::UIFlow::History().empty());
 }
 
 }  // namespace
