@@ -80,6 +80,9 @@ void ArEngine::OnFrame() {
 
 void ArEngine::ProcessFrame(const cv::Mat& frame, double timestamp) {
   *lastResult_ = tracker_->ProcessFrame(frame, timestamp);
+  // Handlers of found and lost may shut the engine down or process a frame of their own, which
+  // replaces the last result, so work from a copy.
+  const FrameResult result = *lastResult_;
   auto byId = [this](TargetId id) -> ImageTargetBehaviour* {
     for (auto& ref : targets_) {
       if (ImageTargetBehaviour* t = ref.Get(); t && t->targetId() == id) return t;
@@ -87,10 +90,10 @@ void ArEngine::ProcessFrame(const cv::Mat& frame, double timestamp) {
     return nullptr;
   };
   // Poses first, so a page that is found this frame shows up where it is.
-  for (const auto& tracked : lastResult_->targets) {
+  for (const auto& tracked : result.targets) {
     if (ImageTargetBehaviour* t = byId(tracked.id); t && tracked.pose.valid) t->ApplyPose(tracked.pose);
   }
-  for (const auto& event : lastResult_->events) {
+  for (const auto& event : result.events) {
     ImageTargetBehaviour* t = byId(event.id);
     if (!t) continue;
     if (event.kind == TargetEventKind::Found) {

@@ -40,7 +40,15 @@ std::string ImageTargetBehaviour::ResolvedImagePath() const {
 void ImageTargetBehaviour::Awake() { ArEngine::Instance().Register(*this); }
 
 void ImageTargetBehaviour::Start() {
-  for (const auto& child : gameObject().children()) child->SetActive(false);
+  // Handles: a child's OnDisable may add, move or destroy children while they are hidden.
+  const engine::Ref<ImageTargetBehaviour> self(this);
+  std::vector<engine::Ref<engine::SceneObject>> children;
+  for (const auto& child : gameObject().children()) children.emplace_back(child.get());
+  for (auto& child : children) {
+    if (!self) return;
+    if (child) child->SetActive(false);
+  }
+  if (!self) return;
   const std::string name = targetName.empty() ? gameObject().name() : targetName;
   // The database names the file and the reason in its own error line.
   auto result = ArEngine::Instance().Database().AddTarget(name, ResolvedImagePath(), printedWidth);
@@ -53,27 +61,30 @@ void ImageTargetBehaviour::OnDestroy() {
   targetId_ = kNoTarget;
 }
 
-void ImageTargetBehaviour::SetShown(bool shown) {
+bool ImageTargetBehaviour::SetShown(bool shown) {
   // Children first when hiding, the object first when showing, so every child's hooks run once.
+  // The hooks that run may destroy this page's object; stop as soon as it is gone.
+  const engine::Ref<ImageTargetBehaviour> self(this);
   if (shown) gameObject().SetActive(true);
+  if (!self) return false;
   std::vector<engine::Ref<engine::SceneObject>> children;
   for (const auto& child : gameObject().children()) children.emplace_back(child.get());
   for (auto& child : children) {
     if (child) child->SetActive(shown);
+    if (!self) return false;
   }
   if (!shown) gameObject().SetActive(false);
+  return static_cast<bool>(self);
 }
 
 void ImageTargetBehaviour::NotifyFound() {
   tracked_ = true;
-  SetShown(true);
-  found_.Invoke(*this);
+  if (SetShown(true)) found_.Invoke(*this);
 }
 
 void ImageTargetBehaviour::NotifyLost() {
   tracked_ = false;
-  SetShown(false);
-  lost_.Invoke(*this);
+  if (SetShown(false)) lost_.Invoke(*this);
 }
 
 void ImageTargetBehaviour::ApplyPose(const Pose& pose) {

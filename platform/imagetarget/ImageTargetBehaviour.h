@@ -50,7 +50,8 @@ class ImageTargetBehaviour : public engine::Component {
   void OnDestroy() override;
 
  private:
-  void SetShown(bool shown);
+  // False when the object was destroyed by the hooks this ran.
+  bool SetShown(bool shown);
   engine::Event<ImageTargetBehaviour&> found_;
   engine::Event<ImageTargetBehaviour&> lost_;
   int targetId_ = -1;  // none

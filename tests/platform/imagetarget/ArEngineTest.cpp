@@ -131,4 +131,65 @@ TEST_F(ArEngineTest, PausedEngineProcessesNoCameraFramesAndDestroyedPagesLeaveTh
   EXPECT_TRUE(log_.Contains("[AR] hello"));
 }
 
+// Destroys its parent page (at once) the next time it is shown, once armed.
+class DestroysPageWhenShown : public engine::Component {
+ public:
+  bool armed = false;
+
+ protected:
+  void OnEnable() override {
+    if (armed) engine::SceneObject::DestroyImmediate(gameObject().parent());
+  }
+};
+
+// Removes a sibling (at once) when hidden.
+class DestroysSiblingWhenHidden : public engine::Component {
+ public:
+  engine::Ref<engine::SceneObject> sibling;
+
+ protected:
+  void OnDisable() override { engine::SceneObject::DestroyImmediate(sibling.Get()); }
+};
+
+TEST_F(ArEngineTest, FoundAndLostHandlersMayTearThePageOrTheEngineDown) {
+  // A child shown on found destroys the page: nobody hears found from a page that is gone.
+  auto* target = MakePage("box.png");
+  auto* canvas = target->gameObject().FindChild("Canvas");
+  auto* trap = canvas->AddComponent<DestroysPageWhenShown>();
+  bool heard = false;
+  target->SubscribeFound(this, "test", [&](imagetarget::ImageTargetBehaviour&) { heard = true; });
+  engine::Ref<engine::SceneObject> page(&target->gameObject());
+  Feed(blank_);
+  trap->armed = true;
+  Feed(scene_, 6);
+  EXPECT_FALSE(page);
+  EXPECT_FALSE(heard);
+  EXPECT_EQ(ar().Database().Count(), 0u);
+
+  // A found handler shuts the engine down while the frame's events are being sent.
+  auto* second = MakePage("box.png");
+  int found = 0;
+  second->SubscribeFound(this, "test", [&](imagetarget::ImageTargetBehaviour&) {
+    ++found;
+    ar().Shutdown();
+  });
+  Feed(blank_);
+  Feed(scene_, 6);
+  EXPECT_EQ(found, 1);
+  EXPECT_FALSE(ar().IsStarted());
+}
+
+TEST_F(ArEngineTest, HidingChildrenOnTheFirstFrameSurvivesAChildRemovingASibling) {
+  auto* target = MakePage("box.png");
+  engine::SceneObject& page = target->gameObject();
+  auto* first = page.FindChild("Canvas");
+  auto* second = engine::SceneObject::Create("Second", &page);
+  auto* third = engine::SceneObject::Create("Third", &page);
+  first->AddComponent<DestroysSiblingWhenHidden>()->sibling = second;
+  Feed(blank_);
+  EXPECT_EQ(page.children().size(), 2u);
+  EXPECT_FALSE(first->activeSelf());
+  EXPECT_FALSE(third->activeSelf());
+}
+
 }  // namespace
