@@ -301,8 +301,10 @@ SceneObject* Template::Instantiate(SceneObject* parent) const {
     while (list.size() > before) SceneObject::DestroyImmediate(list.back().get());
     return nullptr;
   }
+  // Waking the copy may destroy it (an Awake that removes its own object); then there is no copy.
+  const Ref<SceneObject> copy(object);
   Lifecycle::RefreshSubtree(*object);
-  return object;
+  return copy.Get();
 }
 
 }  // namespace engine

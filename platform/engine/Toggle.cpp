@@ -7,8 +7,10 @@ namespace engine {
 void Toggle::SetIsOn(bool on) {
   if (isOn_ == on) return;
   isOn_ = on;
+  // Turning the others off runs their handlers, which may destroy this toggle.
+  const Ref<Toggle> self(this);
   if (on && group) group->NotifyToggleOn(*this);
-  onValueChanged.Invoke(on);
+  if (self) onValueChanged.Invoke(on);
 }
 
 bool Toggle::Press() {

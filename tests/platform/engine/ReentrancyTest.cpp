@@ -13,6 +13,7 @@
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "engine/TypeRegistry.h"
+#include "engine/UIWidgets.h"
 
 #include <functional>
 #include <memory>
@@ -327,6 +328,32 @@ TEST_F(ReentrancyTest, RoutineStopsAnotherThenDestroysItsOwner) {
   EXPECT_EQ(log, (std::vector<std::string>{"outer.begin", "inner.begin", "inner.begin", "inner.end",
                                            "outer.stopped other", "outer.destroyed owner"}));
   EXPECT_EQ(engine::RoutineScheduler::Instance().Count(), 0u);
+}
+
+TEST_F(ReentrancyTest, ToggleDestroyedByAnotherToggleItTurnedOff) {
+  auto* holder = engine::SceneObject::Create("Group");
+  auto* group = holder->AddComponent<engine::ToggleGroup>();
+  auto* a = engine::SceneObject::Create("A");
+  auto* b = engine::SceneObject::Create("B");
+  a->SetActive(false);
+  b->SetActive(false);
+  auto* first = a->AddComponent<engine::Toggle>();
+  auto* second = b->AddComponent<engine::Toggle>();
+  first->group = group;
+  second->group = group;
+  a->SetActive(true);
+  b->SetActive(true);
+  first->SetIsOn(true);
+  first->onValueChanged.AddListener([b](bool on) {
+    if (!on) engine::SceneObject::DestroyImmediate(b);
+  });
+  bool secondHeard = false;
+  second->onValueChanged.AddListener([&](bool) { secondHeard = true; });
+  engine::Ref<engine::SceneObject> ref(b);
+  second->SetIsOn(true);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(first->isOn());
+  EXPECT_FALSE(secondHeard);
 }
 
 }  // namespace

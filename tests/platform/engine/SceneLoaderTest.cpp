@@ -24,12 +24,19 @@ class Holder : public engine::Component {
   }
 };
 
+// Removes its object as soon as it wakes.
+class SelfRemoving : public engine::Component {
+ protected:
+  void Awake() override { engine::SceneObject::DestroyImmediate(&gameObject()); }
+};
+
 class SceneLoaderTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
     engine::RegisterEngineTypes();
     engine::TypeRegistry::Register<Holder>("Holder");
+    engine::TypeRegistry::Register<SelfRemoving>("SelfRemoving");
     engine::SceneManager::AddSourceProvider([this](const std::string& name) -> std::optional<engine::SceneSource> {
       if (name != "T") return std::nullopt;
       return engine::SceneSource{"scenes/T.scene.json", text};
@@ -134,6 +141,12 @@ TEST_F(SceneLoaderTest, TemplatesInstantiateFreshCopies) {
   EXPECT_NE(a, b);
   EXPECT_EQ(a->GetComponent<Holder>()->target.Get(), a);
   EXPECT_EQ(b->GetComponent<Holder>()->target.Get(), b);
+  // A copy that removes itself as it wakes is no copy; the parent keeps what it had.
+  std::ofstream(dir / "templates" / "Gone.json") << R"({"name": "Gone", "components": [{"type": "SelfRemoving"}]})";
+  auto gone = engine::Template::Load("templates/Gone.json", error, dir.string());
+  ASSERT_TRUE(gone) << error;
+  EXPECT_EQ(gone->Instantiate(parent), nullptr);
+  EXPECT_EQ(parent->children().size(), 2u);
   std::filesystem::remove_all(dir);
 }
 
