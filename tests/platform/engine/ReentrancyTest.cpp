@@ -356,4 +356,71 @@ TEST_F(ReentrancyTest, ToggleDestroyedByAnotherToggleItTurnedOff) {
   EXPECT_FALSE(secondHeard);
 }
 
+// Counts live frames: every nested level must be freed when its chain is stopped.
+struct Alive {
+  int& count;
+  explicit Alive(int& c) : count(c) { ++count; }
+  ~Alive() { --count; }
+};
+engine::Routine Leaf(int& live, std::vector<std::string>& log, std::function<void()> atEnd) {
+  Alive alive(live);
+  co_await engine::WaitForSeconds{0.1f};
+  log.push_back("leaf.woke");
+  if (atEnd) atEnd();
+  co_await engine::NextFrame{};
+  log.push_back("leaf.after");
+}
+engine::Routine Middle(int& live, std::vector<std::string>& log, std::function<void()> atEnd) {
+  Alive alive(live);
+  co_await Leaf(live, log, std::move(atEnd));
+  log.push_back("middle.after");
+}
+engine::Routine Top(int& live, std::vector<std::string>& log, std::function<void()> atEnd) {
+  Alive alive(live);
+  co_await Middle(live, log, std::move(atEnd));
+  log.push_back("top.after");
+}
+
+TEST_F(ReentrancyTest, NestedRoutinesStoppedMidWayFreeEveryLevel) {
+  enum class Stop { ByHandleFromOutside, ByTheLeafItself, ByDeactivatingFromTheLeaf, ByDestroyingFromTheLeaf };
+  struct Case {
+    const char* label;
+    Stop how;
+  };
+  const Case cases[] = {{"outside", Stop::ByHandleFromOutside},
+                        {"leaf stops its chain", Stop::ByTheLeafItself},
+                        {"leaf deactivates the owner", Stop::ByDeactivatingFromTheLeaf},
+                        {"leaf destroys the owner", Stop::ByDestroyingFromTheLeaf}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto* object = engine::SceneObject::Create("Owner");
+    auto* s = Add(object, "o");
+    int live = 0;
+    std::vector<std::string> log;
+    engine::RoutineHandle handle;
+    std::function<void()> atEnd;
+    switch (c.how) {
+      case Stop::ByHandleFromOutside: break;
+      case Stop::ByTheLeafItself: atEnd = [&] { s->StopRoutine(handle); }; break;
+      case Stop::ByDeactivatingFromTheLeaf: atEnd = [&] { object->SetActive(false); }; break;
+      case Stop::ByDestroyingFromTheLeaf: atEnd = [&] { engine::SceneObject::DestroyImmediate(object); }; break;
+    }
+    handle = s->StartRoutine(Top(live, log, atEnd));
+    EXPECT_EQ(live, 3);
+    if (c.how == Stop::ByHandleFromOutside) {
+      Frames(1);
+      s->StopRoutine(handle);
+    } else {
+      Frames(12);
+    }
+    EXPECT_EQ(live, 0);
+    EXPECT_FALSE(engine::RoutineScheduler::Instance().IsRunning(handle));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "leaf.after"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "top.after"), 0);
+    Frames(1);
+    EXPECT_EQ(engine::RoutineScheduler::Instance().Count(), 0u);
+    if (c.how != Stop::ByDestroyingFromTheLeaf) engine::SceneObject::DestroyImmediate(object);
+  }
+}
+
 }  // namespace
