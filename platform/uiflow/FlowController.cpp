@@ -10,9 +10,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <utility>
 
 namespace uiflow {
+namespace {
+
+// A key's text, or empty when it is missing or not text (json::value would throw on the latter).
+std::string TextOf(const nlohmann::json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
 
 void FlowController::Reflect(engine::TypeBuilder<FlowController>& t) { t.Field("flowFile", &FlowController::flowFile); }
 
@@ -64,7 +77,10 @@ bool FlowController::Load() {
       const std::string name = v["name"].get<std::string>();
       engine::SceneObject* object = gameObject().FindChild(name);
       if (!object) return fail("view '" + name + "' is not below '" + gameObject().name() + "'");
-      View view{engine::Ref<engine::SceneObject>(object), v.value("dialogButton", std::string())};
+      if (v.contains("dialogButton") && !v["dialogButton"].is_string()) {
+        return fail("view '" + name + "': \"dialogButton\" must be a name");
+      }
+      View view{engine::Ref<engine::SceneObject>(object), TextOf(v, "dialogButton")};
       if (v.contains("visible")) {
         if (!v["visible"].is_boolean()) return fail("view '" + name + "': \"visible\" must be a boolean");
         object->SetActive(v["visible"].get<bool>());
@@ -77,16 +93,20 @@ bool FlowController::Load() {
     for (const auto& s : list) {
       Step step{};
       if (!s.is_object()) return fail("'" + owner + "': a step must be an object");
-      if (s.contains("show")) step.kind = Step::Show, step.target = s.value("show", "");
-      else if (s.contains("hide")) step.kind = Step::Hide, step.target = s.value("hide", "");
-      else if (s.contains("send")) step.kind = Step::Send, step.target = s.value("send", "");
-      else if (s.contains("call")) step.kind = Step::Call, step.target = s.value("call", "");
+      if (s.contains("show")) step.kind = Step::Show, step.target = TextOf(s, "show");
+      else if (s.contains("hide")) step.kind = Step::Hide, step.target = TextOf(s, "hide");
+      else if (s.contains("send")) step.kind = Step::Send, step.target = TextOf(s, "send");
+      else if (s.contains("call")) step.kind = Step::Call, step.target = TextOf(s, "call");
       else return fail("'" + owner + "': a step needs \"show\", \"hide\", \"send\" or \"call\"");
       if (step.kind == Step::Call) {
-        step.on = s.value("on", "");
+        step.on = TextOf(s, "on");
         if (step.on.empty() || !gameObject().FindChild(step.on)) return fail("'" + owner + "': \"call\" needs an object \"on\" below the flow");
         if (s.contains("arg")) {
-          if (!s["arg"].is_number_integer()) return fail("'" + owner + "': \"arg\" must be a whole number");
+          if (!s["arg"].is_number_integer() ||
+              !(s["arg"].is_number_unsigned() ? std::in_range<int>(s["arg"].get<uint64_t>())
+                                              : std::in_range<int>(s["arg"].get<int64_t>()))) {
+            return fail("'" + owner + "': \"arg\" must be a whole number");
+          }
           step.hasArg = true;
           step.arg = s["arg"].get<int>();
         }
@@ -94,8 +114,11 @@ bool FlowController::Load() {
       if (step.target.empty()) return fail("'" + owner + "': a step names nothing");
       if ((step.kind == Step::Show || step.kind == Step::Hide) && !views_.count(step.target)) return fail("'" + owner + "': unknown view '" + step.target + "'");
       if (s.contains("after")) {
-        if (!s["after"].is_number()) return fail("'" + owner + "': \"after\" must be seconds");
-        step.after = s["after"].get<float>();
+        // Converting a number beyond a float's range is undefined, so it is refused like text.
+        if (!s["after"].is_number() || !(std::abs(s["after"].get<double>()) <= std::numeric_limits<float>::max())) {
+          return fail("'" + owner + "': \"after\" must be seconds");
+        }
+        step.after = static_cast<float>(s["after"].get<double>());
       }
       out.push_back(step);
     }

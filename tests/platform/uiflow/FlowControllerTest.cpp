@@ -98,6 +98,11 @@ TEST_F(FlowControllerTest, BadFlowFilesAreRefusedWithOneLine) {
       {R"({"events": {"E": [{"jump": "x"}]}})", "a step needs"},
       {R"({"widgets": {"Panel": [{"send": "x"}]}})", "widget 'Panel' has no button or toggle"},
       {R"({"events": {"E": [{"send": "x", "after": "soon"}]}})", "\"after\" must be seconds"},
+      {R"({"events": {"E": [{"send": "x", "after": 1e300}]}})", "\"after\" must be seconds"},
+      {R"({"events": {"E": [{"show": 5}]}})", "a step names nothing"},
+      {R"({"events": {"E": [{"call": "SetPage", "on": 3}]}})", "\"call\" needs an object \"on\""},
+      {R"({"events": {"E": [{"call": "SetPage", "on": "Panel", "arg": 10000000000}]}})", "\"arg\" must be a whole number"},
+      {R"({"views": [{"name": "Dialog", "dialogButton": true}]})", "\"dialogButton\" must be a name"},
   };
   for (const auto& [text, fragment] : cases) {
     SCOPED_TRACE(text);
