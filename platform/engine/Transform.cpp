@@ -22,9 +22,14 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
   const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
   // glm is column-major: m[col][row].
   const float r12 = m[2][1];  // row 1, col 2 = -sin(x)
-  float x = std::asin(std::clamp(-r12, -1.0f, 1.0f));
+  // cos(x) from the rest of that column rather than asin: asin loses the angle near ±90°, and a
+  // wide lock band folded a real roll into the yaw there.
+  const float cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+  float x = std::atan2(-r12, cx);
   float y, z;
-  if (std::abs(r12) < 0.9999f) {
+  // Below this the yaw and roll read from near-zero entries are float noise; folding the roll into
+  // the yaw is then the smaller error.
+  if (cx > 2e-4f) {
     y = std::atan2(m[2][0], m[2][2]);
     z = std::atan2(m[0][1], m[1][1]);
   } else {

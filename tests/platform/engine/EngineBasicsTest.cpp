@@ -39,6 +39,19 @@ TEST(TransformTest, EulerAnglesApplyZThenXThenYInALeftHandedFrame) {
   }
 }
 
+// Reading the angles back must give the same rotation, also just short of straight up or down,
+// where the roll and the yaw start to blend.
+TEST(TransformTest, EulerAnglesReadBackNearTheVerticalGiveTheSameRotation) {
+  const glm::vec3 cases[] = {{89.5f, 30, 20}, {-89.7f, 10, 50}, {89.99f, 0, 45}, {90, 0, 45}, {45, 200, 300}};
+  for (const auto& euler : cases) {
+    const glm::quat q = engine::EulerToQuat(euler);
+    const glm::quat back = engine::EulerToQuat(engine::QuatToEuler(q));
+    for (const glm::vec3 axis : {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)}) {
+      EXPECT_TRUE(Near(back * axis, q * axis, 1e-3f)) << euler.x << "," << euler.y << "," << euler.z;
+    }
+  }
+}
+
 class SceneTransformTest : public EngineTest {};
 
 TEST_F(SceneTransformTest, ParentingKeepsTheWorldPoseWhenAsked) {
