@@ -423,4 +423,17 @@ TEST_F(ReentrancyTest, NestedRoutinesStoppedMidWayFreeEveryLevel) {
   }
 }
 
+TEST_F(ReentrancyTest, RefToADestroyedObjectStaysEmptyWhenItsSlotIsReused) {
+  auto* first = engine::SceneObject::Create("First");
+  engine::Ref<engine::SceneObject> old(first);
+  engine::Ref<Scripted> oldComponent(Add(first, "a"));
+  engine::SceneObject::DestroyImmediate(first);
+  auto* second = engine::SceneObject::Create("Second");
+  auto* component = Add(second, "b");
+  EXPECT_FALSE(old);
+  EXPECT_FALSE(oldComponent);
+  EXPECT_FALSE(old == second);
+  EXPECT_TRUE(engine::Ref<Scripted>(component) == component);
+}
+
 }  // namespace
