@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "msgbus/MethodKey.h"
+
 namespace broadcast {
 
 // Identifies one registration; 0 is never handed out.
@@ -25,29 +27,7 @@ using ListenerId = std::uint64_t;
 
 namespace detail {
 
-struct MethodKey {
-  alignas(std::max_align_t) unsigned char bytes[4 * sizeof(void*)] = {};
-  const std::type_info* type = nullptr;
-
-  template <class M>
-  static MethodKey Of(M method) {
-    static_assert(sizeof(M) <= sizeof(bytes), "member-function pointer larger than expected");
-    MethodKey key;
-    std::memcpy(key.bytes, &method, sizeof(M));
-    key.type = &typeid(M);
-    return key;
-  }
-  template <class M>
-  M As() const {
-    M method;
-    std::memcpy(&method, bytes, sizeof(M));
-    return method;
-  }
-  bool operator==(const MethodKey& other) const {
-    return type != nullptr && other.type != nullptr && *type == *other.type &&
-           std::memcmp(bytes, other.bytes, sizeof(bytes)) == 0;
-  }
-};
+using MethodKey = msgbus::detail::MethodKey;
 
 struct Listener;
 // args points at a std::tuple<const A&...> of the broadcast's decayed argument types.
