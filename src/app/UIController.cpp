@@ -10,14 +10,6 @@
 using localization::LocalizationManager;
 using msgbus::MessageBus;
 
-void DialogView::Reflect(engine::TypeBuilder<DialogView>& t) {
-  t.Field("Title", &DialogView::Title)
-      .Field("SubHeadline", &DialogView::SubHeadline)
-      .Field("Text", &DialogView::Text)
-      .Field("Button", &DialogView::Button)
-      .Field("Buttontext", &DialogView::Buttontext);
-}
-
 void UIController::Reflect(engine::TypeBuilder<UIController>& t) {
   t.Field("DialogView", &UIController::DialogView)
       .Field("Progressor", &UIController::Progressor)

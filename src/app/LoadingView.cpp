@@ -1,0 +1,35 @@
+#include "app/LoadingView.h"
+
+#include "engine/FieldCodec.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+
+#include <cmath>
+#include <string>
+
+void LoadingView::ShowLoading(bool on) {
+  loading = on;
+  gameObject().SetActive(on);
+  if (ProgressLabel) ProgressLabel->text.clear();
+}
+
+std::string LoadingView::FormatProgress(float progress) {
+  // The product is taken in float, as the progress is: 23 of 40 (0.575f, just below 0.575) then makes
+  // exactly 57.5, where a double product would give 57.49999 and round the half the wrong way.
+  // nearbyint follows the default rounding mode: halves go to the even neighbour.
+  const float percent = std::nearbyint(progress * 100.0f);
+  if (!std::isfinite(percent)) return "0%";
+  return std::to_string(static_cast<long long>(percent)) + "%";
+}
+
+void LoadingView::OnProgressUpdate(float progress) {
+  if (ProgressLabel) ProgressLabel->text = FormatProgress(progress);
+}
+
+void LoadingView::Update() {
+  if (loading && LoadingIndicator) LoadingIndicator->transform().Rotate({0.0f, 0.0f, -75.0f * engine::Time::deltaTime()});
+}
+
+void LoadingView::Reflect(engine::TypeBuilder<LoadingView>& t) {
+  t.Field("LoadingIndicator", &LoadingView::LoadingIndicator).Field("ProgressLabel", &LoadingView::ProgressLabel).Field("loading", &LoadingView::loading);
+}
