@@ -4,6 +4,7 @@
 #include "engine/SceneManager.h"
 #include "engine/WebRequest.h"
 
+#include <cmath>
 #include <map>
 #include "engine/Time.h"
 
@@ -57,7 +58,8 @@ void NextFrame::await_suspend(Routine::Handle h) const noexcept {
 
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
   h.promise().wait = WaitKind::Seconds;
-  h.promise().until = Time::timeAsDouble() + static_cast<double>(seconds);
+  // A NaN wait would never end; it counts as no wait at all.
+  h.promise().until = Time::timeAsDouble() + (std::isnan(seconds) ? 0.0 : static_cast<double>(seconds));
   h.promise().pass = RoutineScheduler::Instance().Pass();
 }
 

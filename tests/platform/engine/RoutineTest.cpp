@@ -7,6 +7,7 @@
 #include "engine/TypeRegistry.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,18 @@ TEST_F(RoutineTest, DeactivationAndStopEndRoutines) {
   runner->gameObject().SetActive(false);
   EXPECT_FALSE(runner->StartRoutine(runner->Main()));
   EXPECT_TRUE(log_.ContainsFragment("Component::StartRoutine()"));
+}
+
+engine::Routine WaitNaN(bool& done) {
+  co_await engine::WaitForSeconds{std::numeric_limits<float>::quiet_NaN()};
+  done = true;
+}
+
+TEST_F(RoutineTest, ANaNWaitEndsAtTheNextPass) {
+  bool done = false;
+  runner->StartRoutine(WaitNaN(done));
+  Frames(1);
+  EXPECT_TRUE(done);
 }
 
 TEST_F(RoutineTest, DestroyedOwnerEndsItsRoutines) {
