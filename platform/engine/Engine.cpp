@@ -110,6 +110,11 @@ void Engine::RemoveHook(int id) {
   hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const Hook& h) { return h.id == id; }), hooks.end());
 }
 
+bool Engine::HasHook(int id) {
+  const auto& hooks = S().hooks;
+  return std::any_of(hooks.begin(), hooks.end(), [id](const Hook& h) { return h.id == id; });
+}
+
 void Engine::Reset() {
   SceneManager::Reset();
   Lifecycle::FlushDestroyed();

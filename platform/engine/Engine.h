@@ -27,6 +27,7 @@ class Engine {
 
   static int AddHook(FramePhase phase, std::function<void()> hook);
   static void RemoveHook(int id);
+  static bool HasHook(int id);
 
   // Drops every scene, routine, delayed call and hook; for tests and shut-down.
   static void Reset();

@@ -30,7 +30,11 @@ ArEngine::~ArEngine() = default;
 std::string ArEngine::Version() const { return std::string(CATALIVE_VERSION) + " (OpenCV " + CV_VERSION + ")"; }
 
 bool ArEngine::Start() {
-  if (started_) return true;
+  if (started_) {
+    // An engine reset drops every frame hook; a started engine joins the frame loop again.
+    if (!engine::Engine::HasHook(hook_)) hook_ = engine::Engine::AddHook(engine::FramePhase::AR, [this] { OnFrame(); });
+    return true;
+  }
   if (!cameraSource_.empty()) {
     camera_ = imagetarget::CameraSource::Open(cameraSource_);
     if (!camera_) {

@@ -193,3 +193,29 @@ TEST_F(ArEngineTest, HidingChildrenOnTheFirstFrameSurvivesAChildRemovingASibling
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArEngineRestartTest, AStartedEngineRejoinsTheFrameLoopAfterAnEngineReset) {
+  engine::Log::SetTerminalEnabled(false);
+  auto& ar = imagetarget::ArEngine::Instance();
+  ar.Shutdown();
+  engine::Engine::Reset();
+  engine::Engine::SetClock(std::make_shared<engine::ManualClock>());
+  engine::Application::SetStreamingAssetsPath(std::string(CATALIVE_SOURCE_DIR) + "/tests/fixtures/imagetarget");
+  ar.SetCameraSource("image:" + std::string(CATALIVE_SOURCE_DIR) + "/tests/fixtures/imagetarget/box_in_scene.png");
+  ASSERT_TRUE(ar.Start());
+  engine::Engine::Reset();  // drops every frame hook
+  engine::Engine::SetClock(std::make_shared<engine::ManualClock>());
+  ASSERT_TRUE(ar.Start());
+  auto* page = engine::SceneObject::Create("Page");
+  auto* target = page->AddComponent<imagetarget::ImageTargetBehaviour>();
+  target->imagePath = "box.png";
+  engine::Engine::StepFrames(8, 1.0 / 30.0);
+  EXPECT_TRUE(target->isTracked()) << "the camera's frames reach the tracker again";
+  ar.Shutdown();
+  ar.SetCameraSource("");
+  engine::Engine::Reset();
+}
+
+}  // namespace
