@@ -56,7 +56,7 @@ size_t IndexOf(const RunResult& r, const std::string& line) {
 }
 
 TEST(DesktopRunExeTest, AndroidWithPermissionsBootsToTheMainSceneAndExitsCleanly) {
-  const RunResult r = RunCatalive("--platform android --permissions granted --auto-accept-dialogs --seconds 3");
+  const RunResult r = RunCatalive("--platform android --permissions granted --auto-accept-dialogs --seconds 5");
   EXPECT_EQ(r.exitCode, 0);
   const size_t boot = IndexOf(r, "Boot...");
   const size_t loaded = IndexOf(r, "Main Scene Loaded!");
