@@ -65,3 +65,5 @@ void StepRoutinesThatWaitOneFrame(benchmark::State& state) {
 BENCHMARK(StepRoutinesThatWaitOneFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

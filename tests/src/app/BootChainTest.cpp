@@ -19,7 +19,7 @@ std::string AppTestHost::DialogText() const {
 
 namespace {
 
-const std::vector<std::string> kChainToLoaded = {"AppContextInitialized", "StartBoot", "ShowSafetyUsageDialog",
+const std::vector<std::string> kChainToSafetyAccepted = {"AppContextInitialized", "StartBoot", "ShowSafetyUsageDialog",
                                                  "SafetyDialogAccepted"};
 
 class BootChainTest : public AppTestHost {
@@ -47,7 +47,7 @@ TEST_F(BootChainTest, AndroidWithPermissionsGrantedRunsTheWholeChainToTheMainSce
   Boot("android", "granted");
   PassSafetyDialog();
   ASSERT_TRUE(RunUntilMessage("SceneLoadingComplete"));
-  std::vector<std::string> expected = kChainToLoaded;
+  std::vector<std::string> expected = kChainToSafetyAccepted;
   // Granted at once: acceptance and the start of loading are delivered inside the delivery of the
   // request, so a listener added after the controllers sees them first.
   expected.insert(expected.end(), {"PermissionsAccepted", "StartLoading", "RequestPermissions", "SceneLoadingComplete"});
@@ -144,8 +144,8 @@ TEST_F(BootChainTest, AndroidWithEverythingGrantedAcceptsInsideTheRequest) {
   Boot("android", "granted");
   size_t acceptedDuringRequest = 0;
   msgbus::MessageBus::AddListener<RequestPermissionsMessage>(this, [&](const RequestPermissionsMessage&) {
-    const size_t before = Count("PermissionsAccepted");
-    acceptedDuringRequest = before;  // the PermissionController listens before this test listener
+    // The permission controller listens before this test listener, so a synchronous answer is already in.
+    acceptedDuringRequest = Count("PermissionsAccepted");
   });
   PassSafetyDialog();
   Frames(2);
@@ -293,8 +293,6 @@ TEST_F(BootChainTest, ALocaleAndItsQueuedAnswerDoNotOutliveTheRun) {
 
 TEST_F(BootChainTest, ASceneWithAnUnknownComponentIsRefusedAndTheAppGoesOn) {
   Boot("android");
-  const auto dir = dataDir_ / "extra";
-  std::filesystem::create_directories(dir);
   engine::SceneManager::AddSourceProvider([](const std::string& name) -> std::optional<engine::SceneSource> {
     if (name != "Broken") return std::nullopt;
     return engine::SceneSource{"scenes/Broken.scene.json",
