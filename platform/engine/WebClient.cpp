@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/WebRequest.h"
 #include "engine/detail/WebTransfer.h"
@@ -373,6 +374,12 @@ class Client {
 void WebClient::SetSettings(const WebClientSettings& settings) { Client::Instance().SetSettings(settings); }
 
 WebClientSettings WebClient::Settings() { return Client::Instance().Settings(); }
+
+// The frame loop picks up finished requests once any code that can send one is linked in.
+const bool kPolledByTheFrameLoop = [] {
+  Engine::AddFacilityStep(FramePhase::WebResults, [] { WebClient::Poll(); });
+  return true;
+}();
 
 size_t WebClient::Poll() {
   size_t completed = 0;

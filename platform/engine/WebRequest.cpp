@@ -59,4 +59,8 @@ void WebRequest::Finish(std::string error, long responseCode, std::string body) 
   body_ = std::move(body);
 }
 
+WaitUntil WaitFor(std::shared_ptr<WebRequest> request) {
+  return WaitUntil([request] { return !request || request->IsDone(); });
+}
+
 }  // namespace engine

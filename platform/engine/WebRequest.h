@@ -3,6 +3,8 @@
 // WebClient's worker performs it, and its results appear at the WebClient::Poll() that picks
 // them up, so everything read here stays constant between two polls.
 
+#include "engine/Routine.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -61,5 +63,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   long responseCode_ = 0;
   std::string body_;
 };
+
+// Waits until a web request has completed (its result is picked up after Update, before routines run).
+WaitUntil WaitFor(std::shared_ptr<WebRequest> request);
 
 }  // namespace engine
