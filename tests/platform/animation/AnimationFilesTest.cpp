@@ -52,6 +52,8 @@ struct BadFile {
   const char* text;
   const char* expected;  // the one error line, after the file name
 };
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 
 class BadClips : public AnimationTest, public ::testing::WithParamInterface<BadFile> {};
 

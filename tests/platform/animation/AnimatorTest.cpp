@@ -176,6 +176,8 @@ struct OrderCase {
   bool first, second, any;
   const char* expected;
 };
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
 
 class TransitionOrder : public AnimatorTest, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -249,6 +251,8 @@ struct InterruptCase {
   int framesUntilCut;  // after the trigger is set
   std::vector<std::string> eventsAtCut;
 };
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Interruption : public AnimatorTest, public ::testing::WithParamInterface<InterruptCase> {};
 
@@ -336,6 +340,8 @@ struct InertCase {
   const char* states;
   const char* expected;
 };
+void PrintTo(const InertCase& c, std::ostream* os) { *os << c.name; }
+
 
 class InertAnimators : public AnimatorTest, public ::testing::WithParamInterface<InertCase> {};
 
