@@ -1,6 +1,7 @@
 #include "animation/AnimationCurve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -23,7 +24,7 @@ void AnimationCurve::Prepare() {
 
 float AnimationCurve::Evaluate(float time) const {
   if (keys_.empty()) return 0.0f;
-  if (time <= keys_.front().time) return keys_.front().value;
+  if (std::isnan(time) || time <= keys_.front().time) return keys_.front().value;
   if (time >= keys_.back().time) return keys_.back().value;
   // The last key at or before time; keys with equal times make a jump to the later one.
   auto next = std::upper_bound(keys_.begin(), keys_.end(), time,

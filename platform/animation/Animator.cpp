@@ -15,9 +15,10 @@
 namespace engine {
 namespace {
 
+// Never destroyed: animators in scenes that outlive static destruction still unregister safely.
 std::vector<Animator*>& Registered() {
-  static std::vector<Animator*> animators;
-  return animators;
+  static auto* animators = new std::vector<Animator*>();
+  return *animators;
 }
 
 // An exact path of direct children below root ("" is root itself).

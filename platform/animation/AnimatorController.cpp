@@ -69,6 +69,8 @@ bool ReadCondition(FileReader& reader, const AnimatorController& controller, con
   if (type == AnimatorParameterType::Int && (c.mode == ConditionMode::Equals || c.mode == ConditionMode::NotEqual) &&
       std::floor(c.threshold) != c.threshold)
     return reader.Fail(entry, "'threshold' of an int equality must be a whole number");
+  if (type == AnimatorParameterType::Int && !(c.threshold >= -2147483648.0f && c.threshold < 2147483648.0f))
+    return reader.Fail(entry, "'threshold' lies beyond the range of an int");
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -40,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveCase{"SmoothEasesIn", kSmooth, 0.25f, 0.15625f},
                       CurveCase{"SmoothHalfWay", kSmooth, 0.5f, 0.5f},
                       CurveCase{"EqualTimesJumpToLaterKey", kJump, 1.5f, 5.0f},
+                      CurveCase{"NotANumberGivesTheFirstKey", kLinear, std::nanf(""), 0.0f},
                       CurveCase{"SingleKeyIsConstant", {{0.5f, 4, Interpolation::Smooth}}, 3.0f, 4.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -182,6 +182,9 @@ const std::string kEqualsOnFloat = WithLayers(
 const std::string kMissingThreshold = WithLayers(
     R"({"name": "n", "type": "int"})",
     R"({"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "n", "mode": "Greater"}]}]})");
+const std::string kThresholdBeyondInt = WithLayers(
+    R"({"name": "n", "type": "int"})",
+    R"({"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "n", "mode": "Equals", "threshold": 1e30}]}]})");
 const std::string kDuplicateState = WithLayers("", R"({"name": "A"}, {"name": "A"})");
 const std::string kUnknownDefault = WithLayers("", R"({"name": "A"})", R"(, "defaultState": "Z")");
 const std::string kMissingClip = WithLayers("", R"({"name": "A", "clip": "gone.clip.json"})");
@@ -220,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "layer 'Base': state 'A': transition 1: condition 1: mode Equals does not apply to the float 'level'"},
         BadFile{"ComparisonWithoutThreshold", kMissingThreshold.c_str(),
                 "layer 'Base': state 'A': transition 1: condition 1: missing 'threshold'"},
+        BadFile{"IntThresholdBeyondRange", kThresholdBeyondInt.c_str(),
+                "layer 'Base': state 'A': transition 1: condition 1: 'threshold' lies beyond the range of an int"},
         BadFile{"DuplicateState", kDuplicateState.c_str(), "layer 'Base': a second state named 'A'"},
         BadFile{"UnknownDefaultState", kUnknownDefault.c_str(), "layer 'Base': 'defaultState': unknown state 'Z'"},
         BadFile{"MissingClipFile", kMissingClip.c_str(), "layer 'Base': state 'A': clip 'gone.clip.json': "},
