@@ -119,8 +119,8 @@ class GrowingThreadPool final : public httplib::TaskQueue {
   bool shuttingDown_ = false;
 };
 
-// One connection's socket as the HTTP library reads and writes it. While a request head is
-// awaited, reads end at the head deadline however slowly its bytes trickle in, and at once when
+// One connection's socket as the HTTP library reads and writes it. While a request (its head and
+// any body) is read, reads end at one deadline however slowly the bytes trickle in, and at once when
 // the server stops; after either, nothing more is written by the library.
 class ConnectionStream final : public httplib::Stream {
  public:
@@ -128,13 +128,14 @@ class ConnectionStream final : public httplib::Stream {
 
   // False when the connection closed, the server stopped or nothing came within the time-out.
   bool WaitForRequest(std::chrono::milliseconds timeout) {
+    requestDeadline_.reset();
     return Buffered() > 0 || WaitReadable(Clock::now() + timeout);
   }
-  void StartHead(std::chrono::milliseconds limit) { headDeadline_ = Clock::now() + limit; }
-  void EndHead() { headDeadline_.reset(); }
-  bool HeadTimedOut() const { return headTimedOut_; }
-  // The head timed out or the server stopped while reading: the connection is only closed.
-  bool Abandoned() const { return headTimedOut_ || stopped_; }
+  // The deadline holds until the answer starts.
+  void StartRequest(std::chrono::milliseconds limit) { requestDeadline_ = Clock::now() + limit; }
+  bool RequestTimedOut() const { return requestTimedOut_; }
+  // The request timed out or the server stopped while reading: the connection is only closed.
+  bool Abandoned() const { return requestTimedOut_ || stopped_; }
 
   bool is_readable() const override { return Buffered() > 0 || WaitReadable(ReadDeadline()); }
   bool is_writable() const override {
@@ -160,6 +161,7 @@ class ConnectionStream final : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
+    requestDeadline_.reset();
     ssize_t n = 0;
     do {
       n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
@@ -176,16 +178,16 @@ class ConnectionStream final : public httplib::Stream {
 
   size_t Buffered() const { return end_ - begin_; }
 
-  // A head has one deadline in all; after it, each read of a body has its own time-out.
-  Clock::time_point ReadDeadline() const { return headDeadline_ ? *headDeadline_ : Clock::now() + kReadTimeout; }
+  // A request has one deadline in all; once the answer started, each read has its own time-out.
+  Clock::time_point ReadDeadline() const { return requestDeadline_ ? *requestDeadline_ : Clock::now() + kReadTimeout; }
 
   bool WaitReadable(Clock::time_point deadline) const {
     if (Abandoned()) return false;
     // Checked before waiting too: a client that keeps bytes coming must not outlast the deadline.
-    const auto pastHeadDeadline = [this] { return headDeadline_ && Clock::now() >= *headDeadline_; };
-    const Wait result = pastHeadDeadline() ? Wait::TimedOut : WaitFor(fd_, POLLIN, deadline, stopFd_);
+    const auto pastRequestDeadline = [this] { return requestDeadline_ && Clock::now() >= *requestDeadline_; };
+    const Wait result = pastRequestDeadline() ? Wait::TimedOut : WaitFor(fd_, POLLIN, deadline, stopFd_);
     if (result == Wait::Stopped) stopped_ = true;
-    if (result == Wait::TimedOut && pastHeadDeadline()) headTimedOut_ = true;
+    if (result == Wait::TimedOut && pastRequestDeadline()) requestTimedOut_ = true;
     return result == Wait::Ready;
   }
 
@@ -224,22 +226,22 @@ class ConnectionStream final : public httplib::Stream {
   char buffer_[4096];
   size_t begin_ = 0;
   size_t end_ = 0;
-  std::optional<Clock::time_point> headDeadline_;
-  mutable bool headTimedOut_ = false;
+  std::optional<Clock::time_point> requestDeadline_;
+  mutable bool requestTimedOut_ = false;
   mutable bool stopped_ = false;
 };
 
 // The connection whose request this worker thread is answering; lets the logger leave out the
-// answers the library would have made to an abandoned head.
+// answers the library would have made to an abandoned request.
 thread_local const ConnectionStream* currentConnection = nullptr;
 
 }  // namespace
 
-// The HTTP library's server with our own connection loop: a request head must arrive whole within
-// the head time-out, and ranges are left to the file handler.
+// The HTTP library's server with our own connection loop: a request must arrive whole within the
+// request time-out, and ranges are left to the file handler.
 class ContentServer::HttpServer final : public httplib::Server {
  public:
-  explicit HttpServer(std::chrono::milliseconds headTimeout) : headTimeout_(headTimeout) {
+  explicit HttpServer(std::chrono::milliseconds requestTimeout) : requestTimeout_(requestTimeout) {
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0) stopPipe_[0] = stopPipe_[1] = -1;
     new_task_queue = [] { return new GrowingThreadPool(kMaxConnections); };
   }
@@ -266,19 +268,18 @@ class ContentServer::HttpServer final : public httplib::Server {
     bool ok = true;
     for (size_t served = 0; served < keep_alive_max_count_ && svr_sock_ != INVALID_SOCKET; ++served) {
       if (!stream.WaitForRequest(kKeepAliveTimeout)) break;
-      stream.StartHead(headTimeout_);
+      stream.StartRequest(requestTimeout_);
       bool closed = false;
-      ok = process_request(stream, served + 1 == keep_alive_max_count_, closed, [&stream](httplib::Request& req) {
-        stream.EndHead();
+      ok = process_request(stream, served + 1 == keep_alive_max_count_, closed, [](httplib::Request& req) {
         // The file handler answers ranges itself (the library mishandles ranges past the end).
         req.ranges.clear();
       });
-      if (stream.HeadTimedOut()) {
+      if (stream.RequestTimedOut()) {
         static constexpr char kTimeout[] =
             "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 20\r\n"
             "Connection: close\r\n\r\n408 Request Timeout\n";
         (void)!::send(sock, kTimeout, sizeof kTimeout - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        engine::Log::Info("catalive-server: request head not received within " + std::to_string(headTimeout_.count()) +
+        engine::Log::Info("catalive-server: request not received within " + std::to_string(requestTimeout_.count()) +
                           " ms, connection closed 408");
         break;
       }
@@ -290,7 +291,7 @@ class ContentServer::HttpServer final : public httplib::Server {
     return ok;
   }
 
-  const std::chrono::milliseconds headTimeout_;
+  const std::chrono::milliseconds requestTimeout_;
   int stopPipe_[2] = {-1, -1};
 };
 
@@ -468,13 +469,13 @@ bool ContentServer::Start(std::string& error) {
     engine::Log::Error("ContentServer::Start(): " + error);
     return false;
   }
-  if (options_.headTimeout.count() <= 0) {
-    error = "the head time-out must be positive";
+  if (options_.requestTimeout.count() <= 0) {
+    error = "the request time-out must be positive";
     engine::Log::Error("ContentServer::Start(): " + error);
     return false;
   }
 
-  server_ = std::make_unique<HttpServer>(options_.headTimeout);
+  server_ = std::make_unique<HttpServer>(options_.requestTimeout);
   auto& server = *server_;
   server.set_keep_alive_timeout(kKeepAliveTimeout.count());
   server.set_read_timeout(kReadTimeout);

@@ -2,7 +2,7 @@
 // A static content server for the app's content tree: GET and HEAD of the files below one root
 // folder (single byte ranges included), nothing outside it and no folder listings, with fault
 // injection for tests (forced statuses by path pattern, a delay before every answer, bodies cut
-// after N bytes). A client that sends its request head too slowly is cut off; others are served
+// after N bytes). A client that sends its request too slowly is cut off; others are served
 // meanwhile.
 // catalive-server wraps it; tests start it in-process on a free loopback port.
 
@@ -39,9 +39,9 @@ struct ContentServerOptions {
   std::chrono::milliseconds delay{0};
   // Sends this many bytes of a file's body, then closes the connection.
   std::optional<std::size_t> dropAfterBytes;
-  // A request head (request line and headers) must arrive whole within this time, however slowly
-  // its bytes come; then the connection is answered 408 and closed.
-  std::chrono::milliseconds headTimeout{10000};
+  // A request (request line, headers and any body) must arrive whole within this time, however
+  // slowly its bytes come; else the connection is answered 408 and closed.
+  std::chrono::milliseconds requestTimeout{10000};
 };
 
 // What a Range header asks of a file of a given size: the whole file (no header, or one that is

@@ -324,7 +324,7 @@ TEST_F(ContentServerTest, ARangedBodyIsCutLikeAWholeOne) {
 // Each slow client holds one connection open with half a request head.
 TEST_F(ContentServerTest, SlowHeadsDoNotHoldUpOtherRequests) {
   contentserver::ContentServerOptions options;
-  options.headTimeout = std::chrono::minutes(10);  // so the slow clients stay connected throughout
+  options.requestTimeout = std::chrono::minutes(10);  // so the slow clients stay connected throughout
   Start(options);
   std::vector<int> slow;
   for (int i = 0; i < 40; ++i) {
@@ -344,34 +344,58 @@ TEST_F(ContentServerTest, SlowHeadsDoNotHoldUpOtherRequests) {
   EXPECT_EQ(late.status, 200);
   EXPECT_EQ(late.body, "hello");
 
-  // Stopping does not wait for the head time-out of the others.
+  // Stopping does not wait for the request time-out of the others.
   server_->Stop();
   for (size_t i = 1; i < slow.size(); ++i) EXPECT_EQ(ReadToEnd(slow[i]), "");
   for (int fd : slow) close(fd);
 }
 
-TEST_F(ContentServerTest, AHeadThatTakesTooLongIsCutOff) {
-  engine::LogCapture log;
+TEST_F(ContentServerTest, ARequestThatTakesTooLongToArriveIsCutOff) {
+  struct Case {
+    const char* name;
+    const char* start;     // sent at once, then one more byte every 20 ms
+    const char* answered;  // what the server answers before it cuts off
+  };
+  const Case cases[] = {
+      {"head", "GET /a.txt HTTP/1.1\r\nX-Slow: ", ""},
+      {"body", "POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n", ""},
+      {"second head on a kept connection", "GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /a.txt HTTP/1.1\r\nX-Slow: ",
+       "HTTP/1.1 200 OK\r\n"},
+  };
   contentserver::ContentServerOptions options;
-  options.headTimeout = 200ms;
+  options.requestTimeout = 200ms;
   Start(options);
-  const int fd = Connect(server_->Port());
-  ASSERT_GE(fd, 0);
-  SendText(fd, "GET /a.txt HTTP/1.1\r\nX-Slow: ");
-  // One more byte every 20 ms: every read comes well within the read time-out, only the bound on
-  // the whole head can end this.
-  const auto giveUp = std::chrono::steady_clock::now() + 30s;
-  while (!IsReadable(fd, 20) && std::chrono::steady_clock::now() < giveUp) SendText(fd, "a");
-  const RawResponse response = Parse(ReadToEnd(fd));
-  close(fd);
-  EXPECT_EQ(response.status, 408);
-  EXPECT_EQ(response.Header("connection"), "close");
-  EXPECT_EQ(response.body, "408 Request Timeout\n");
-  EXPECT_TRUE(log.Contains("catalive-server: request head not received within 200 ms, connection closed 408"))
-      << ::testing::PrintToString(log.Texts());
-  // The cut-off request is not logged as anything else, and the server goes on serving.
-  EXPECT_EQ(log.Lines().size(), 1u) << ::testing::PrintToString(log.Texts());
-  EXPECT_EQ(Get("/a.txt").body, "hello");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    const int fd = Connect(server_->Port());
+    ASSERT_GE(fd, 0);
+    SendText(fd, c.start);
+    // Every read comes well within the read time-out; only the bound on the whole request can end this.
+    std::string received;
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < giveUp) {
+      if (!IsReadable(fd, 20)) {
+        SendText(fd, "a");
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    EXPECT_EQ(received.rfind(c.answered, 0), 0u) << received;
+    const RawResponse response = Parse(received.substr(received.rfind("HTTP/1.1 ")));
+    EXPECT_EQ(response.status, 408);
+    EXPECT_EQ(response.Header("connection"), "close");
+    EXPECT_EQ(response.body, "408 Request Timeout\n");
+    EXPECT_TRUE(log.Contains("catalive-server: request not received within 200 ms, connection closed 408"))
+        << ::testing::PrintToString(log.Texts());
+    // The cut-off request is not logged as anything else, and the server goes on serving.
+    EXPECT_EQ(log.Lines().size(), *c.answered ? 2u : 1u) << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(Get("/a.txt").body, "hello");
+  }
 }
 
 TEST_F(ContentServerTest, OtherMethodsAreRefused) {
