@@ -288,6 +288,7 @@ TEST_F(ContentServerTest, AnswersSingleByteRanges) {
       EXPECT_EQ(response.Header("content-range"), c.contentRange);
       EXPECT_EQ(response.Count("content-range"), *c.contentRange ? 1u : 0u);
       EXPECT_EQ(response.Header("accept-ranges"), "bytes");
+      EXPECT_EQ(response.Count("accept-ranges"), 1u);
       if (c.status == 416) {
         EXPECT_EQ(response.Header("content-type"), "text/plain; charset=utf-8");
         EXPECT_EQ(response.body, std::string(method) == "GET" ? "416 Range Not Satisfiable\n" : "");
@@ -513,6 +514,15 @@ TEST_F(ContentServerTest, StartFailsForAMissingRoot) {
   std::string error;
   EXPECT_FALSE(server.Start(error));
   EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
+}
+
+TEST_F(ContentServerTest, StartFailsForANonPositiveRequestTimeout) {
+  for (const auto timeout : {0ms, -5ms}) {
+    contentserver::ContentServer server({.root = root_, .requestTimeout = timeout});
+    std::string error;
+    EXPECT_FALSE(server.Start(error));
+    EXPECT_EQ(error, "the request time-out must be positive");
+  }
 }
 
 TEST_F(ContentServerTest, TheExecutablePrintsItsUrlAndStopsOnSigterm) {
