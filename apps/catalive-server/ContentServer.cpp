@@ -19,8 +19,8 @@
 #include <limits>
 #include <mutex>
 
-#include "engine/HttpStatus.h"
 #include "engine/Log.h"
+#include "net/HttpStatus.h"
 
 namespace contentserver {
 
