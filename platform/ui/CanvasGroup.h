@@ -11,6 +11,8 @@ class CanvasGroup : public Component, public ColorAnimatable {
  public:
   float alpha = 1.0f;
   bool interactable = true;
+  // False lets presses pass through the subtree to what lies behind it.
+  bool blocksRaycasts = true;
   glm::vec4 animatedColor() const override { return {1.0f, 1.0f, 1.0f, alpha}; }
   void SetAnimatedColor(const glm::vec4& rgba) override { alpha = rgba.a; }
   static void Reflect(TypeBuilder<CanvasGroup>& t);

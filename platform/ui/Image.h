@@ -15,6 +15,7 @@ class Image : public Component, public ColorAnimatable {
  public:
   std::shared_ptr<Sprite> sprite;
   glm::vec4 color{1.0f};
+  bool raycastTarget = true;  // the event system hits the element through this image
   glm::vec4 animatedColor() const override { return color; }
   void SetAnimatedColor(const glm::vec4& rgba) override { color = rgba; }
   static void Reflect(TypeBuilder<Image>& t);
