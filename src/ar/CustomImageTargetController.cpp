@@ -13,7 +13,7 @@ void CustomImageTargetController::OnDestroy() {
 }
 
 void CustomImageTargetController::OnAppContextInitialized(const AppContextInitializedMessage&) {
-  contentActionModel_ = msgbus::Models::First<ContentActionModel>();
+  contentActionModel_ = msgbus::Models::FirstWeak<ContentActionModel>();
 }
 
 void CustomImageTargetController::Reflect(engine::TypeBuilder<CustomImageTargetController>&) {}

@@ -8,9 +8,12 @@
 #include "engine/TypeRegistry.h"
 #include "msgbus/Controller.h"
 
+#include <memory>
+
 class CustomImageTargetController : public engine::Component, public msgbus::Controller<ImageTargetModel> {
  public:
-  ContentActionModel* contentActionModel() const { return contentActionModel_; }
+  // The dispatcher's record, or null once its controller has dropped it.
+  ContentActionModel* contentActionModel() const { return contentActionModel_.lock().get(); }
   static void Reflect(engine::TypeBuilder<CustomImageTargetController>& t);
 
  protected:
@@ -19,5 +22,6 @@ class CustomImageTargetController : public engine::Component, public msgbus::Con
 
  private:
   void OnAppContextInitialized(const AppContextInitializedMessage&);
-  ContentActionModel* contentActionModel_ = nullptr;
+  // Owned by the dispatcher's controller, so only a weak handle is kept.
+  std::weak_ptr<ContentActionModel> contentActionModel_;
 };
