@@ -56,6 +56,7 @@ TEST(CatAliveToolTest, DataSetValidationAcceptsTheShippedSetsAndRefusesBrokenOne
   const auto bad = std::filesystem::temp_directory_path() / ("catalive-tool-bad-" + std::to_string(::getpid()) + ".json");
   const std::pair<const char*, const char*> cases[] = {
       {"not json at all", ""},
+      {R"({"Images": null})", "required member \"Images\" is missing or null"},
       {R"({"Images": [{"Name": 3}]})", "$.Images[0].Name"},
       {R"({"Images": [{"Name": "a", "Action": [{"$type": "NoSuchAction, X", "Id": "v"}]}]})", "NoSuchAction"},
   };
