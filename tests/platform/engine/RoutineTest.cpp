@@ -115,6 +115,40 @@ TEST_F(RoutineTest, DestroyedOwnerEndsItsRoutines) {
   EXPECT_EQ(engine::RoutineScheduler::Instance().Count(), 0u);
 }
 
+// Starts a routine that waits one frame from its Start and from its first Update.
+class FrameWaiter : public engine::Component {
+ protected:
+  void Start() override { StartRoutine(WaitAFrame("start")); }
+  void Update() override {
+    if (!updated_) StartRoutine(WaitAFrame("update"));
+    updated_ = true;
+  }
+  engine::Routine WaitAFrame(std::string from) {
+    const long begun = engine::Time::frameCount();
+    co_await engine::NextFrame{};
+    resumed.push_back(from + " f" + std::to_string(begun) + " -> f" + std::to_string(engine::Time::frameCount()));
+  }
+
+ public:
+  static inline std::vector<std::string> resumed;
+
+ private:
+  bool updated_ = false;
+};
+
+TEST_F(RoutineTest, ANextFrameWaitBegunInStartOrUpdateEndsInTheFollowingFrame) {
+  // The routine phase follows Update within a frame: a wait begun before it must not end in it.
+  Frames(1);
+  FrameWaiter::resumed.clear();
+  engine::SceneObject::Create("W")->AddComponent<FrameWaiter>();
+  const long first = engine::Time::frameCount() + 1;
+  Frames(1);
+  EXPECT_TRUE(FrameWaiter::resumed.empty()) << ::testing::PrintToString(FrameWaiter::resumed);
+  Frames(1);
+  const std::string f0 = "f" + std::to_string(first), f1 = "f" + std::to_string(first + 1);
+  EXPECT_EQ(FrameWaiter::resumed, (std::vector<std::string>{"start " + f0 + " -> " + f1, "update " + f0 + " -> " + f1}));
+}
+
 TEST_F(RoutineTest, DelayedCallsByNameEachScheduleTheirOwnCall) {
   runner->Invoke("Tick", 0.25f);
   runner->Invoke("Tick", 0.5f);
