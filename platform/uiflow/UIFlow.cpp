@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 
 #include <algorithm>
 #include <string>

@@ -10,7 +10,7 @@
 #include "app/UIController.h"
 #include "engine/Application.h"
 #include "engine/Input.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 #include "localization/LocalizationManager.h"
 
 #include <limits>
