@@ -124,7 +124,15 @@ void RoutineScheduler::StepEntry(Entry& entry, bool endOfFrame) {
       ready = !endOfFrame && pass_ > p.pass && Time::timeAsDouble() >= p.until;
       break;
     case WaitKind::Until:
-      ready = !endOfFrame && pass_ > p.pass && (!p.predicate || p.predicate());
+      if (endOfFrame || pass_ <= p.pass) break;
+      try {
+        ready = !p.predicate || p.predicate();
+      } catch (...) {
+        // The condition belongs to the routine: its error ends the routine like one thrown inside it.
+        LogError(entry, std::current_exception());
+        StopEntry(entry);
+        return;
+      }
       break;
     case WaitKind::EndOfFrame:
       ready = endOfFrame && Time::frameCount() >= p.frame;

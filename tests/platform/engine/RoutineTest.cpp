@@ -177,6 +177,12 @@ engine::Routine LetsItsChildFail() {
   trace.push_back("never");
 }
 
+engine::Routine WaitsOnAFailingCondition() {
+  auto fails = []() -> bool { throw std::runtime_error("the condition failed"); };
+  co_await engine::WaitUntil(fails);
+  trace.push_back("never");
+}
+
 engine::Routine Counts(int& frames) {
   for (;;) {
     co_await engine::NextFrame{};
@@ -200,6 +206,8 @@ TEST_F(RoutineTest, AnErrorEndsOnlyItsRoutineAndIsLoggedWithItsOwner) {
       {"in a child, uncaught", [] { return LetsItsChildFail(); }, {"throwing"},
        "UnhandledException: from the child (in a routine of Runner on 'R')"},
       {"in a child, caught by its caller", [] { return CatchesItsChild(); }, {"throwing", "caught caught", "went on"}, ""},
+      {"in the condition it waits for", [] { return WaitsOnAFailingCondition(); }, {},
+       "UnhandledException: the condition failed (in a routine of Runner on 'R')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
