@@ -10,6 +10,8 @@ class CanvasGroup : public Component {
  public:
   float alpha = 1.0f;
   bool interactable = true;
+  // False lets presses pass through the subtree to what lies behind it.
+  bool blocksRaycasts = true;
   static void Reflect(TypeBuilder<CanvasGroup>& t);
 };
 

@@ -14,6 +14,7 @@ class Image : public Component {
  public:
   std::shared_ptr<Sprite> sprite;
   glm::vec4 color{1.0f};
+  bool raycastTarget = true;  // the event system hits the element through this image
   static void Reflect(TypeBuilder<Image>& t);
 };
 

@@ -209,6 +209,8 @@ const BusCase kBusCases[] = {
      {"removed 4", "b.ping1", "b.other1", "left 2"}},
 };
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, MessageBusRules, testing::ValuesIn(kBusCases),
                          [](const testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 
