@@ -45,9 +45,6 @@ struct BusCase {
   std::vector<std::string> expected;
 };
 
-// Failures name the case, not its bytes.
-void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
-
 class MessageBusRules : public testing::TestWithParam<BusCase> {
  protected:
   void SetUp() override {
