@@ -39,7 +39,7 @@ void CustomImageTargetController::OnDisable() {
 }
 
 void CustomImageTargetController::OnAppContextInitialized(const AppContextInitializedMessage&) {
-  contentActionModel_ = msgbus::Models::First<ContentActionModel>();
+  contentActionModel_ = msgbus::Models::FirstWeak<ContentActionModel>();
 }
 
 void CustomImageTargetController::Wire(imagetarget::ImageTargetBehaviour& target) {
@@ -87,7 +87,7 @@ void CustomImageTargetController::OnTargetFound(imagetarget::ImageTargetBehaviou
   auto* group = target.gameObject().GetComponent<ButtonGroupView>();
   if (!group) return;
   model.ActiveButtonGroupViews.emplace_back(group);
-  if (contentActionModel_ && contentActionModel_->ModelActive) {
+  if (const auto content = contentActionModel_.lock(); content && content->ModelActive) {
     group->DeactivateButtons();
     return;
   }
@@ -122,7 +122,7 @@ void CustomImageTargetController::ResetLostPage(ButtonGroupView& group) {
   if (!container || container->gameObject().children().empty()) return;
   if (engine::Scene* main = engine::SceneManager::GetSceneByName("AR")) engine::SceneManager::SetActiveScene(main);
   container->gameObject().children().front()->SetActive(false);
-  if (contentActionModel_) contentActionModel_->ModelActive = false;
+  if (const auto content = contentActionModel_.lock()) content->ModelActive = false;
 }
 
 void CustomImageTargetController::OnButtonTriggerTapped(const ActionDataPtr& data,

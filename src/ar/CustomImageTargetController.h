@@ -12,11 +12,14 @@
 #include "imagetarget/ImageTargetBehaviour.h"
 #include "msgbus/Controller.h"
 
+#include <memory>
+
 namespace Raziroradu::AR {
 
 class CustomImageTargetController : public engine::Component, public msgbus::Controller<ImageTargetModel> {
  public:
-  ContentActionModel* contentActionModel() const { return contentActionModel_; }
+  // The dispatcher's record, or null once its controller has dropped it.
+  ContentActionModel* contentActionModel() const { return contentActionModel_.lock().get(); }
   static void Reflect(engine::TypeBuilder<CustomImageTargetController>& t);
 
  protected:
@@ -41,7 +44,8 @@ class CustomImageTargetController : public engine::Component, public msgbus::Con
   void Wire(imagetarget::ImageTargetBehaviour& target);
   void Unwire(imagetarget::ImageTargetBehaviour& target);
 
-  ContentActionModel* contentActionModel_ = nullptr;
+  // Owned by the dispatcher's controller, so only a weak handle is kept.
+  std::weak_ptr<ContentActionModel> contentActionModel_;
 };
 
 }  // namespace Raziroradu::AR
