@@ -77,13 +77,21 @@ uint32_t Animator::StringToHash(std::string_view text) {
 }
 
 void Animator::StepAll(float deltaTime) {
-  std::vector<Ref<Animator>> due;
-  due.reserve(Registered().size());
+  // A snapshot of handles, so callbacks may add or destroy animators; the buffer is kept between
+  // frames unless a callback steps the animators again from inside this walk.
+  static std::vector<Ref<Animator>> buffer;
+  static bool walking = false;
+  std::vector<Ref<Animator>> nested;
+  std::vector<Ref<Animator>>& due = walking ? nested : buffer;
+  const bool outer = !walking;
+  walking = true;
+  due.clear();
   for (Animator* a : Registered()) due.emplace_back(a);
-  for (auto& ref : due) {
-    Animator* a = ref.Get();
+  for (size_t i = 0; i < due.size(); ++i) {
+    Animator* a = due[i].Get();
     if (a && a->isActiveAndEnabled()) a->Step(deltaTime);
   }
+  if (outer) walking = false;
 }
 
 // ---- binding ----------------------------------------------------------------------------------
