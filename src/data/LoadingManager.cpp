@@ -9,11 +9,86 @@
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 namespace Raziroradu::Modules::Utils::Loading {
+
+namespace {
+
+bool IsRemote(const std::string& path) {
+  return path.find("https://") != std::string::npos || path.find("http://") != std::string::npos;
+}
+
+// LoadAsset loads such a path by web request, so a queue may send it ahead of the loader's turn.
+bool LoadsByWebRequest(const AssetLoader& loader) { return loader.Path.find("://") != std::string::npos; }
+
+// A stopped fetch-ahead cancels its request, so nothing is received for a load nobody waits for.
+struct FetchGuard {
+  std::shared_ptr<engine::WebRequest> request;
+  std::shared_ptr<bool> stopped;
+  FetchGuard(std::shared_ptr<engine::WebRequest> r, std::shared_ptr<bool> s) : request(std::move(r)), stopped(std::move(s)) {}
+  FetchGuard(const FetchGuard&) = delete;
+  FetchGuard& operator=(const FetchGuard&) = delete;
+  ~FetchGuard() {
+    if (request->IsDone()) return;
+    *stopped = true;
+    request->Abort();
+  }
+};
+
+// A queue's loaders sent ahead and not yet delivered, in queue order. When the queue's load ends
+// early (queue cleared, its caller stopped), the requests still in flight are cancelled.
+class AheadLoads {
+ public:
+  struct Load {
+    std::shared_ptr<AssetLoader> loader;
+    std::shared_ptr<bool> stopped;
+  };
+
+  explicit AheadLoads(std::shared_ptr<LoaderQueue> queue) : queue_(std::move(queue)) {}
+  AheadLoads(const AheadLoads&) = delete;
+  AheadLoads& operator=(const AheadLoads&) = delete;
+  ~AheadLoads() {
+    for (const Load& load : loads_) {
+      if (load.loader->Request && !load.loader->Request->IsDone()) load.loader->Request->Abort();
+      queue_->SetFetchedAhead(*load.loader, false);
+    }
+  }
+
+  void Add(std::shared_ptr<AssetLoader> loader, std::shared_ptr<bool> stopped) {
+    queue_->SetFetchedAhead(*loader, true);
+    loads_.push_back({std::move(loader), std::move(stopped)});
+  }
+  // The entry of the loader, or null when it was not sent ahead.
+  const Load* Find(const AssetLoader* loader) const {
+    for (const Load& load : loads_) {
+      if (load.loader.get() == loader) return &load;
+    }
+    return nullptr;
+  }
+  // The queue has reached the loader: it counts as done from now on.
+  void Reach(const AssetLoader* loader) {
+    const auto it = std::find_if(loads_.begin(), loads_.end(), [loader](const Load& l) { return l.loader.get() == loader; });
+    if (it == loads_.end()) return;
+    queue_->SetFetchedAhead(*loader, false);
+    loads_.erase(it);
+  }
+  size_t InFlight() const {
+    return static_cast<size_t>(std::count_if(loads_.begin(), loads_.end(), [](const Load& l) {
+      return l.loader->Request && !l.loader->Request->IsDone();
+    }));
+  }
+
+ private:
+  std::shared_ptr<LoaderQueue> queue_;
+  std::vector<Load> loads_;
+};
+
+}  // namespace
 
 void LoadingManager::Awake() {
   if (instance_ && instance_.Get() != this) {
@@ -36,12 +111,33 @@ std::string LoadingManager::AddRandomParameter(const std::string& path) {
   return path + "?randid=" + digits;
 }
 
+std::string LoadingManager::AddVersionParameter(const std::string& path, const std::string& version) {
+  // A query value: everything but unreserved characters and ':' (a stamp stays readable) is escaped.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = path + "?v=";
+  for (const char ch : version) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-._~:").find(ch) != std::string_view::npos) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+void LoadingManager::AddCacheBreakingParameter(AssetLoader& loader) const {
+  loader.Path = CacheBreakByVersion && !loader.Version.empty() ? AddVersionParameter(loader.Path, loader.Version)
+                                                               : AddRandomParameter(loader.Path);
+}
+
 engine::Routine LoadingManager::LoadAsset(std::shared_ptr<AssetLoader> loader) {
   if (!loader) co_return;
-  const bool remote =
-      loader->Path.find("https://") != std::string::npos || loader->Path.find("http://") != std::string::npos;
-  if (remote && PreventCaching) {
-    loader->Path = AddRandomParameter(loader->Path);
+  if (IsRemote(loader->Path) && PreventCaching) {
+    AddCacheBreakingParameter(*loader);
     co_await LoadOnlineAsset(loader);
   } else {
     co_await LoadLocalAsset(loader);
@@ -99,23 +195,66 @@ engine::Routine LoadingManager::LoadLocalAsset(std::shared_ptr<AssetLoader> load
   engine::Log::Error("LoadingManager: " + error);
 }
 
+engine::Routine LoadingManager::FetchAhead(std::shared_ptr<AssetLoader> loader, std::shared_ptr<bool> stopped) {
+  if (IsRemote(loader->Path) && PreventCaching) AddCacheBreakingParameter(*loader);
+  auto request = engine::WebRequest::Get(loader->Path);
+  loader->Request = request;
+  request->Send();
+  const FetchGuard guard(request, std::move(stopped));
+  auto done = [request] { return request->IsDone(); };
+  if (!request->IsDone()) co_await engine::WaitUntil(done);
+}
+
 engine::Routine LoadingManager::LoadQueue(std::shared_ptr<LoaderQueue> loaderQueue, bool /*shouldBreakOnError*/) {
   if (!loaderQueue) co_return;
   engine::Ref<LoadingManager> self(this);
   const std::vector<LoaderPtr> loaders = loaderQueue->Loaders();
-  for (const auto& loader : loaders) {
+  const size_t window = static_cast<size_t>(std::max(1, MaxRequestsInFlight));
+  AheadLoads ahead(loaderQueue);
+  size_t scan = 0;  // loaders before this one were considered for sending ahead
+  for (size_t next = 0; next < loaders.size();) {
+    if (loaderQueue->cleared()) co_return;
+    // Keep the window full: the following web loads are sent while earlier ones are still awaited.
+    for (size_t inFlight = ahead.InFlight(); self && scan < loaders.size() && inFlight < window; ++scan) {
+      auto asset = std::dynamic_pointer_cast<AssetLoader>(loaders[scan]);
+      if (!asset || !LoadsByWebRequest(*asset)) continue;
+      auto stopped = std::make_shared<bool>(false);
+      ahead.Add(asset, stopped);
+      if (!self->StartRoutine(self->FetchAhead(asset, stopped))) {
+        ahead.Reach(asset.get());  // not sent (an inactive manager): left to its turn
+        continue;
+      }
+      ++inFlight;
+    }
+
+    const LoaderPtr& loader = loaders[next];
     if (auto asset = std::dynamic_pointer_cast<AssetLoader>(loader)) {
-      if (self) {
+      if (const AheadLoads::Load* load = ahead.Find(asset.get())) {
+        const std::shared_ptr<engine::WebRequest> request = asset->Request;
+        if (!request->IsDone()) {
+          co_await engine::NextFrame{};
+          continue;
+        }
+        const bool stopped = *load->stopped;
+        ahead.Reach(asset.get());
+        // A load stopped by StopLoading never finishes; the queue goes on.
+        if (!stopped) FinishWebLoad(self, asset, request);
+      } else if (self) {
+        // Not a web load (a plain device path): loaded at its turn.
         const engine::RoutineHandle handle = self->StartRoutine(self->LoadAsset(asset));
         auto ended = [handle] { return !engine::RoutineScheduler::Instance().IsRunning(handle); };
         if (!ended()) co_await engine::WaitUntil(ended);
       }
+      if (loaderQueue->cleared()) co_return;
       if (asset->Request && !asset->Request->Error().empty()) loaderQueue->OnErrorQueue.Invoke(*loaderQueue);
     } else if (auto bundle = std::dynamic_pointer_cast<BundleLoader>(loader)) {
       if (bundle->Request && !bundle->Request->error.empty()) loaderQueue->OnErrorQueue.Invoke(*loaderQueue);
     }
+    if (loaderQueue->cleared()) co_return;
     loaderQueue->OnProgressQueue.Invoke(*loaderQueue);
+    ++next;
   }
+  if (loaderQueue->cleared()) co_return;
   loaderQueue->OnCompleteQueue.Invoke(*loaderQueue);
 }
 
@@ -184,6 +323,8 @@ void LoadingManager::StopLoading() { StopAllRoutines(); }
 
 void LoadingManager::Reflect(engine::TypeBuilder<LoadingManager>& t) {
   t.Field("PreventCaching", &LoadingManager::PreventCaching);
+  t.Field("CacheBreakByVersion", &LoadingManager::CacheBreakByVersion);
+  t.Field("MaxRequestsInFlight", &LoadingManager::MaxRequestsInFlight);
   t.Operation("StopLoading", &LoadingManager::StopLoading);
   t.Operation("RemoveAllLoaders", &LoadingManager::RemoveAllLoaders);
 }
