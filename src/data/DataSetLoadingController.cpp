@@ -262,7 +262,12 @@ void DataSetLoadingController::SaveConfigFile(const std::string& text) {
 
 bool DataSetLoadingController::SaveFile(const std::string& filePath, std::string_view data) {
   std::string error;
-  if (!engine::WriteFileAtomically(filePath, data, &error)) {
+  engine::WriteFileAtomically(filePath, data, &error);
+  return ReportSave(filePath, error);
+}
+
+bool DataSetLoadingController::ReportSave(const std::string& filePath, const std::string& error) {
+  if (!error.empty()) {
     engine::Log::Error(kSaveError);
     engine::Log::Error("DataSetLoadingController::SaveFile(): " + error);
     return false;
@@ -359,15 +364,26 @@ engine::Routine DataSetLoadingController::FetchImages(std::vector<std::string> n
   if (Superseded(run)) co_return;
   activeQueue_.reset();
 
+  // The fetched images are written together, with one flush to disk for all of them.
   const std::string folder = RegionFolder();
-  for (const auto& name : order) {
-    const auto loader = std::dynamic_pointer_cast<AssetLoader>(queue->Find(name));
-    const bool fetched = loader && loader->Request && loader->Request->IsDone() && loader->Request->Error().empty();
-    if (fetched && PathUtils::IsPlainFileName(name)) {
-      const auto bytes = loader->Request->Bytes();
-      SaveFile(folder + "/" + name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::vector<engine::FileWrite> writes;
+  std::vector<bool> fetched(order.size(), false);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const auto loader = std::dynamic_pointer_cast<AssetLoader>(queue->Find(order[i]));
+    fetched[i] = PathUtils::IsPlainFileName(order[i]) && loader && loader->Request && loader->Request->IsDone() &&
+                 loader->Request->Error().empty();
+    if (!fetched[i]) continue;
+    const auto bytes = loader->Request->Bytes();
+    writes.push_back({folder + "/" + order[i], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+  }
+  const std::vector<std::string> writeErrors = engine::WriteFilesAtomically(writes);
+  size_t written = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (fetched[i]) {
+      ReportSave(writes[written].path, writeErrors[written]);
+      ++written;
     } else {
-      engine::Log::Error("ERROR: Image target could not downloaded: " + name);
+      engine::Log::Error("ERROR: Image target could not downloaded: " + order[i]);
       ++*failures;
     }
   }

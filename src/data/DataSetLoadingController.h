@@ -74,6 +74,8 @@ class DataSetLoadingController : public engine::Component, public msgbus::Contro
   bool StoredFileExists() const;
   std::string RegionFolder() const;
   StoredImages CheckStoredImages(const ARImageTargets& targets) const;
+  // The log lines of a write: "Write complete: " + path, or the save error and its reason.
+  static bool ReportSave(const std::string& filePath, const std::string& error);
   // Whether a newer RegionSetMessage has replaced the run that was current as `run`.
   bool Superseded(std::uint64_t run) const { return run != runId_; }
   // Loads the named images (data-set order; duplicates and non-plain names allowed) into the region
