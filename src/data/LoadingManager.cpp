@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Raziroradu::Modules::Utils::Loading {
@@ -40,8 +41,8 @@ struct FetchGuard {
   }
 };
 
-// A queue's loaders sent ahead and not yet delivered, in queue order. When the queue's load ends
-// early (queue cleared, its caller stopped), the requests still in flight are cancelled.
+// A queue's loaders sent ahead and not yet delivered. When the queue's load ends early (queue
+// cleared, its caller stopped), the requests still in flight are cancelled.
 class AheadLoads {
  public:
   struct Load {
@@ -53,7 +54,7 @@ class AheadLoads {
   AheadLoads(const AheadLoads&) = delete;
   AheadLoads& operator=(const AheadLoads&) = delete;
   ~AheadLoads() {
-    for (const Load& load : loads_) {
+    for (const auto& [key, load] : loads_) {
       if (load.loader->Request && !load.loader->Request->IsDone()) load.loader->Request->Abort();
       queue_->SetFetchedAhead(*load.loader, false);
     }
@@ -61,31 +62,22 @@ class AheadLoads {
 
   void Add(std::shared_ptr<AssetLoader> loader, std::shared_ptr<bool> stopped) {
     queue_->SetFetchedAhead(*loader, true);
-    loads_.push_back({std::move(loader), std::move(stopped)});
+    const AssetLoader* key = loader.get();
+    loads_[key] = {std::move(loader), std::move(stopped)};
   }
   // The entry of the loader, or null when it was not sent ahead.
   const Load* Find(const AssetLoader* loader) const {
-    for (const Load& load : loads_) {
-      if (load.loader.get() == loader) return &load;
-    }
-    return nullptr;
+    const auto it = loads_.find(loader);
+    return it == loads_.end() ? nullptr : &it->second;
   }
   // The queue has reached the loader: it counts as done from now on.
   void Reach(const AssetLoader* loader) {
-    const auto it = std::find_if(loads_.begin(), loads_.end(), [loader](const Load& l) { return l.loader.get() == loader; });
-    if (it == loads_.end()) return;
-    queue_->SetFetchedAhead(*loader, false);
-    loads_.erase(it);
-  }
-  size_t InFlight() const {
-    return static_cast<size_t>(std::count_if(loads_.begin(), loads_.end(), [](const Load& l) {
-      return l.loader->Request && !l.loader->Request->IsDone();
-    }));
+    if (loads_.erase(loader) != 0) queue_->SetFetchedAhead(*loader, false);
   }
 
  private:
   std::shared_ptr<LoaderQueue> queue_;
-  std::vector<Load> loads_;
+  std::unordered_map<const AssetLoader*, Load> loads_;
 };
 
 }  // namespace
@@ -195,11 +187,13 @@ engine::Routine LoadingManager::LoadLocalAsset(std::shared_ptr<AssetLoader> load
   engine::Log::Error("LoadingManager: " + error);
 }
 
-engine::Routine LoadingManager::FetchAhead(std::shared_ptr<AssetLoader> loader, std::shared_ptr<bool> stopped) {
+engine::Routine LoadingManager::FetchAhead(std::shared_ptr<AssetLoader> loader,
+                                           std::shared_ptr<const engine::WebRequestGroup> group,
+                                           std::shared_ptr<bool> stopped) {
   if (IsRemote(loader->Path) && PreventCaching) AddCacheBreakingParameter(*loader);
   auto request = engine::WebRequest::Get(loader->Path);
   loader->Request = request;
-  request->Send();
+  request->Send(std::move(group));
   const FetchGuard guard(request, std::move(stopped));
   auto done = [request] { return request->IsDone(); };
   if (!request->IsDone()) co_await engine::WaitUntil(done);
@@ -209,24 +203,20 @@ engine::Routine LoadingManager::LoadQueue(std::shared_ptr<LoaderQueue> loaderQue
   if (!loaderQueue) co_return;
   engine::Ref<LoadingManager> self(this);
   const std::vector<LoaderPtr> loaders = loaderQueue->Loaders();
-  const size_t window = static_cast<size_t>(std::max(1, MaxRequestsInFlight));
+  // Every web load is handed to the web client at once; the group keeps MaxRequestsInFlight of them
+  // in flight and starts the next the moment one ends, between frames too.
   AheadLoads ahead(loaderQueue);
-  size_t scan = 0;  // loaders before this one were considered for sending ahead
+  const auto group = std::make_shared<const engine::WebRequestGroup>(static_cast<size_t>(std::max(1, MaxRequestsInFlight)));
+  for (const auto& loader : loaders) {
+    auto asset = std::dynamic_pointer_cast<AssetLoader>(loader);
+    if (!self || !asset || !LoadsByWebRequest(*asset)) continue;
+    auto stopped = std::make_shared<bool>(false);
+    ahead.Add(asset, stopped);
+    // Not started (an inactive manager): left to its turn.
+    if (!self->StartRoutine(self->FetchAhead(asset, group, stopped))) ahead.Reach(asset.get());
+  }
   for (size_t next = 0; next < loaders.size();) {
     if (loaderQueue->cleared()) co_return;
-    // Keep the window full: the following web loads are sent while earlier ones are still awaited.
-    for (size_t inFlight = ahead.InFlight(); self && scan < loaders.size() && inFlight < window; ++scan) {
-      auto asset = std::dynamic_pointer_cast<AssetLoader>(loaders[scan]);
-      if (!asset || !LoadsByWebRequest(*asset)) continue;
-      auto stopped = std::make_shared<bool>(false);
-      ahead.Add(asset, stopped);
-      if (!self->StartRoutine(self->FetchAhead(asset, stopped))) {
-        ahead.Reach(asset.get());  // not sent (an inactive manager): left to its turn
-        continue;
-      }
-      ++inFlight;
-    }
-
     const LoaderPtr& loader = loaders[next];
     if (auto asset = std::dynamic_pointer_cast<AssetLoader>(loader)) {
       if (const AheadLoads::Load* load = ahead.Find(asset.get())) {

@@ -16,6 +16,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/TypeRegistry.h"
+#include "engine/WebClient.h"
 
 #include <map>
 #include <memory>
@@ -46,8 +47,8 @@ class LoadingManager : public engine::Component {
   engine::Routine LoadLocalAsset(std::shared_ptr<AssetLoader> loader);
   // Loads the queue's loaders in order: completion and error callbacks, the queue's error and progress
   // callbacks, then the next loader, with every result already there delivered in the same frame.
-  // Up to MaxRequestsInFlight web loads of the following loaders are sent ahead as routines of the
-  // manager. Never stops early; ends without further callbacks once the queue is cleared.
+  // The web loads are sent ahead as routines of the manager, MaxRequestsInFlight of them in flight at
+  // a time. Never stops early; ends without further callbacks once the queue is cleared.
   engine::Routine LoadQueue(std::shared_ptr<LoaderQueue> loaderQueue, bool shouldBreakOnError);
 
   void LoadAssetFromBundle(BundleLoader& bundleLoader, const std::string& assetName, BundleAssetType type);
@@ -82,7 +83,8 @@ class LoadingManager : public engine::Component {
   void AddCacheBreakingParameter(AssetLoader& loader) const;
   // Sends the loader's web request for a queue and waits until it is done; the queue delivers the
   // result. Stopped before that, it cancels the request and sets *stopped.
-  engine::Routine FetchAhead(std::shared_ptr<AssetLoader> loader, std::shared_ptr<bool> stopped);
+  engine::Routine FetchAhead(std::shared_ptr<AssetLoader> loader, std::shared_ptr<const engine::WebRequestGroup> group,
+                             std::shared_ptr<bool> stopped);
 
   static inline engine::Ref<LoadingManager> instance_;
   std::map<std::string, LoaderPtr> loaders_;
