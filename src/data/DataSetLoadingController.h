@@ -13,7 +13,7 @@
 #include "data/DataSetVO.h"
 #include "data/LoaderQueue.h"
 #include "engine/Component.h"
-#include "engine/JsonReadContext.h"
+#include "json/JsonReadContext.h"
 #include "engine/Routine.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/TypeRegistry.h"

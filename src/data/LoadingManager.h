@@ -16,7 +16,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/TypeRegistry.h"
-#include "engine/WebClient.h"
+#include "net/WebClient.h"
 
 #include <map>
 #include <memory>

@@ -234,6 +234,8 @@ struct VersionCase {
   const char* suffix;  // a regular expression for what follows the address
 };
 
+[[maybe_unused]] void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
 class LoaderVersionTest : public LoaderFrameworkTest, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(LoaderVersionTest, CacheBreakingParameter) {
@@ -303,6 +305,8 @@ struct InFlightCase {
   std::chrono::milliseconds delay;
   std::vector<int> answered;  // the order in which the server answers
 };
+
+[[maybe_unused]] void PrintTo(const InFlightCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderQueueInFlightTest : public LoaderQueueOrderTest, public ::testing::WithParamInterface<InFlightCase> {};
 
@@ -376,6 +380,8 @@ struct CancelCase {
   const char* name;
   bool clearQueue;  // else the caller's routine is stopped
 };
+
+[[maybe_unused]] void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderQueueCancelTest : public LoaderQueueOrderTest, public ::testing::WithParamInterface<CancelCase> {};
 

@@ -4,7 +4,7 @@
 // records what it was asked, what it answered in which order and how many requests it handled at once.
 // Paths are compared without their query.
 
-#include "engine/WebClient.h"
+#include "net/WebClient.h"
 
 #include <httplib.h>
 

@@ -1,0 +1,21 @@
+#pragma once
+// An image showing a sprite.
+
+#include "engine/Assets.h"
+#include "engine/Component.h"
+#include "engine/TypeRegistry.h"
+
+#include <glm/glm.hpp>
+#include <memory>
+
+namespace engine {
+
+class Image : public Component {
+ public:
+  std::shared_ptr<Sprite> sprite;
+  glm::vec4 color{1.0f};
+  bool raycastTarget = true;  // the event system hits the element through this image
+  static void Reflect(TypeBuilder<Image>& t);
+};
+
+}  // namespace engine
