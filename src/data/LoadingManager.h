@@ -35,7 +35,7 @@ class LoadingManager : public engine::Component {
   // instead of a random number, so a cache may keep it until a new version comes (a setting).
   bool CacheBreakByVersion = false;
   // How many web requests of a queue's loaders may be in flight at once while the queue still
-  // delivers in order; 1 loads one loader after the other (a setting of the component).
+  // delivers in order; 1 loads one loader after the other, and less counts as 1 (a setting).
   int MaxRequestsInFlight = 6;
 
   // A remote address (one holding "http://" or "https://") gets the parameter when caching
