@@ -596,16 +596,16 @@ TEST_F(DataSetLoadingTest, PageImageAddressesCanCarryTheVersionStampInsteadOfARa
   LoadingManager::Instance()->CacheBreakByVersion = true;
   Run("DE");
   const std::string folder = "catalive-server: GET " + ImagePath("DE", "");
-  EXPECT_TRUE(log_.ContainsFragment(folder + "a.png?v=2024-03-01T12:00:00Z 200"));
-  EXPECT_TRUE(log_.ContainsFragment(folder + "b.jpg?v=2024-03-01T12:00:00Z 200"));
-  EXPECT_TRUE(log_.ContainsFragment(folder + "DE.json?randid="));  // the data set itself stays uncacheable
+  EXPECT_TRUE(ServerLogged(folder + "a.png?v=2024-03-01T12:00:00Z 200"));
+  EXPECT_TRUE(ServerLogged(folder + "b.jpg?v=2024-03-01T12:00:00Z 200"));
+  EXPECT_TRUE(ServerLogged(folder + "DE.json?randid="));  // the data set itself stays uncacheable
 
   // A new version: new addresses.
   PublishDataSet("DE", "2024-04-02T08:30:00Z", kStoredPages);
   log_.Clear();
   Run("DE");
   EXPECT_TRUE(log_.Contains("Json is not up to date!"));
-  EXPECT_TRUE(log_.ContainsFragment(folder + "a.png?v=2024-04-02T08:30:00Z 200"));
+  EXPECT_TRUE(ServerLogged(folder + "a.png?v=2024-04-02T08:30:00Z 200"));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(LoaderFrameworkTest, RemoteAddressGetsTheParameterAndKeepsIt) {
   EXPECT_EQ(loader->Request->Url(), loader->Path);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(loader->ByteResult().data()), loader->ByteResult().size()), "first");
   EXPECT_EQ(manager_->GetLoader("one"), loader);
-  EXPECT_TRUE(log_.ContainsFragment("GET /files/one.txt?randid="));
+  EXPECT_TRUE(ServerLogged("GET /files/one.txt?randid="));
 
   // Caching prevention off: the address is fetched as it stands.
   manager_->PreventCaching = false;
@@ -314,7 +314,8 @@ class LoaderQueueInFlightTest : public LoaderQueueOrderTest, public ::testing::W
 // and never more requests than the setting allows are in flight.
 TEST_P(LoaderQueueInFlightTest, DeliversInQueueOrderWhileTheServerAnswersOutOfOrder) {
   const InFlightCase& c = GetParam();
-  ScriptedServer server({serverDir(), c.waitsFor, {}, c.delay});
+  // Nothing is answered before inFlight requests are there at once, so at least that many were in flight.
+  ScriptedServer server({serverDir(), c.waitsFor, {}, c.delay, c.inFlight});
   manager_->MaxRequestsInFlight = c.inFlight;
   auto queue = MakeQueue(server);
   Load(manager_->LoadQueue(queue, false));
@@ -323,7 +324,7 @@ TEST_P(LoaderQueueInFlightTest, DeliversInQueueOrderWhileTheServerAnswersOutOfOr
   std::vector<std::string> answered;
   for (const int i : c.answered) answered.push_back(ItemPath(i));
   EXPECT_EQ(server.Answered(), answered);
-  EXPECT_EQ(server.MostAtOnce(), c.inFlight);
+  EXPECT_EQ(server.MostAtOnce(), c.inFlight);  // and never more
   EXPECT_EQ(manager_->loaders().size(), static_cast<size_t>(kItems));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A loopback server for the loader tests: serves the files below a folder, answers chosen paths only
-// after another path has been answered (so answers come out of order) or only after Release(), and
-// records what it was asked, what it answered in which order and how many requests it handled at once.
+// A loopback server for the loader tests: serves the files below a folder, answers nothing until a
+// number of requests are there at once, answers chosen paths only after another path has been
+// answered (so answers come out of order) or only after Release(), and records what it was asked,
+// what it answered in which order and how many requests it handled at once.
 // Paths are compared without their query.
 
 #include "net/WebClient.h"
@@ -31,6 +32,8 @@ class ScriptedServer {
     std::set<std::string> held;
     // a pause before every answer
     std::chrono::milliseconds delay{0};
+    // the first answer waits (at most ten seconds) until this many requests are handled at once
+    int gather = 1;
   };
 
   explicit ScriptedServer(Options options) : options_(std::move(options)) {
@@ -95,6 +98,7 @@ class ScriptedServer {
       requested_.push_back(req.path);
       most_ = std::max(most_, ++current_);
       changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_ || most_ >= options_.gather; });
       if (const auto wait = options_.waitsFor.find(req.path); wait != options_.waitsFor.end()) {
         changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_ || Has(answered_, wait->second); });
       }
