@@ -4,9 +4,11 @@
 // ("Building image targets: "), for 200 and 1,000 page images of 50 KB with 0, 50 and 100 ms per
 // answer, and with 6 and 1 page-image requests in flight (0: the shipped setting, untouched).
 // Goals: 200 images within 1 s on loopback, 2.5 s at 50 ms, 4 s at 100 ms; 1,000 images within 20 s
-// at 100 ms; the run's extra peak memory at most 1.1 times the images' size on disk.
+// at 100 ms. extra_peak_per_disk: the run's peak memory above that of a run whose data set has no
+// pages, against the images' size on disk; it includes the page objects that target construction
+// builds in the same frame (the data run alone is measured in catalive_data_bench).
 //
-//   build/release/bench/catalive_app_bench --benchmark_counters_tabular=true
+//   build/release/bench/catalive_app_bench --benchmark_counters_tabular=true [--benchmark_repetitions=3]
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
