@@ -56,4 +56,6 @@ struct ContentActionModel : msgbus::Model {
   std::vector<std::string> LoadedScenes;
   bool SceneLoading = false;
   bool ModelActive = false;
+  std::string StoredAppUrl;
+  std::string StoredVideoUrl;
 };
