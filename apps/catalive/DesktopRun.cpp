@@ -26,6 +26,7 @@
 #include "native/PermissionService.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
+#include "video/VideoHost.h"
 
 #include <CLI/CLI.hpp>
 #include <poll.h>
@@ -159,6 +160,8 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_flag("--auto-accept-dialogs", o.autoAcceptDialogs, "press a shown dialog's button after a short moment");
   cli.add_option("--log-file", o.logFile, "append every log line to this file");
   cli.add_option("--content-url", o.contentUrl, "content server base URL, replacing the configured one");
+  cli.add_option("--video-url", o.videoUrl, "video host base URL, replacing the host of every video description address");
+  cli.add_flag("--open-urls", o.openUrls, "open store links with the desktop's handler (otherwise they are only logged)");
   cli.add_option("--camera", o.camera, "camera source: webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT");
   try {
     cli.parse(argc, argv);
@@ -215,6 +218,14 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   if (!o.locale.empty() && !native::LocaleService::Instance().SetLocale(o.locale)) return false;
 
   PathUtils::SetContentUrlOverride(o.contentUrl);
+  VideoHost::SetOverride(o.videoUrl);
+  if (!o.openUrls) {
+    // A development run records links instead of leaving for a browser.
+    engine::Application::SetUrlOpener([](const std::string& url) {
+      engine::Log::Info("DesktopRun: link not opened (no --open-urls): " + url);
+      return true;
+    });
+  }
   localization::LocalizationManager::LoadTerms((fs::path(assetsDir) / "localization" / "terms.csv").string());
   uiflow::UIFlow::SetAutoAcceptDialogs(o.autoAcceptDialogs);
 
@@ -275,6 +286,8 @@ void DesktopRun::Stop() {
   nativePollHook = 0;
   imagetarget::ArEngine::Instance().Shutdown();
   PathUtils::ResetContentUrls();
+  VideoHost::SetOverride({});
+  engine::Application::SetUrlOpener(nullptr);
   engine::Engine::Reset();
   msgbus::MessageBus::Reset();
   broadcast::Broadcaster::Reset();
