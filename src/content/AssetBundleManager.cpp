@@ -151,6 +151,11 @@ engine::Routine AssetBundleManager::DeviceLoad(std::string bundleName, std::stri
   const std::string versionPath = GetLocalBundleVersionPath(bundleName);
   bool toStore = false;
   std::string receivedVersion;
+  {
+    // A download left by a load that was stopped while it was being checked.
+    std::error_code stale;
+    fs::remove(bundlePath + ".download", stale);
+  }
   ConnectionChecker* checker = ConnectionChecker::Instance();
   if (!checker) checker = gameObject().AddComponent<ConnectionChecker>();
   auto probe = std::make_shared<ConnectionProbe>();
