@@ -17,6 +17,7 @@
 #include "bundles/BundleWriter.h"
 #include "catalive-server/ContentServer.h"
 #include "engine/Application.h"
+#include "engine/Assets.h"
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
 #include "engine/FileUtil.h"
@@ -123,7 +124,23 @@ void BM_OpenBundleAndAddScene(benchmark::State& state) {
   state.counters["bundle_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
   engine::Engine::Reset();
 }
-BENCHMARK(BM_OpenBundleAndAddScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenBundleAndAddScene)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The opening alone (worker thread: checks, inflating, unpacking), for comparison.
+void BM_OpenBundleOnly(benchmark::State& state) {
+  SetUpEngine();
+  const std::string path = MakeBundle("Farm", BenchDir() / "farm.pak3d");
+  for (auto _ : state) {
+    auto request = engine::AssetBundle::LoadFromFileAsync(path);
+    engine::AssetBundle::FinishPending();
+    if (!request->assetBundle) std::abort();
+    state.PauseTiming();
+    request.reset();
+    state.ResumeTiming();
+  }
+  engine::Engine::Reset();
+}
+BENCHMARK(BM_OpenBundleOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // One GET of the bundle over loopback, as the bundle manager sends it.
 void BM_BundleDownloadLoopback(benchmark::State& state) {
@@ -186,7 +203,6 @@ void BM_SwitchScenarios(benchmark::State& state) {
       if (!loaded.empty()) engine::SceneManager::UnloadSceneAsync(loaded);
       loaded = even ? "Farm" : "Harbour";
       engine::Engine::StepFrames(2, 1.0 / 60.0);
-      engine::AssetDatabase::Clear();
       malloc_trim(0);
       if (i == 1) afterSecond = ResidentKiB();
       if (i == 19) afterLast = ResidentKiB();

@@ -47,7 +47,7 @@ bool ReadEntry(zip_t* zip, const std::string& name, const Entry& entry, std::str
     what = "entry '" + name + "' cannot be read (" + zip_strerror(zip) + ")";
     return false;
   }
-  std::vector<char> buffer(std::size_t{1} << 16);
+  std::vector<char> buffer(std::size_t{1} << 20);
   zip_uint64_t read = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
