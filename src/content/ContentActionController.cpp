@@ -310,10 +310,13 @@ void ContentActionController::AddLoadedContainerAndScene(engine::SceneObject* co
 // 12. Perform.
 void ContentActionController::OnPerformAction(const PerformActionMessage& message) {
   const auto& action = message.ActionData;
+  Model()->PerformAccepted = false;
   if (IsExactly<ImageTargetAppActionData>(action)) {
     PerformAppAction();
+    Model()->PerformAccepted = true;
   } else if (IsExactly<ImageTargetVideoActionData>(action)) {
     PerformVideoAction();
+    Model()->PerformAccepted = true;
   } else if (IsExactly<ImageTargetModelActionData>(action)) {
     PerformModelAction(message);
   } else {
@@ -337,6 +340,7 @@ void ContentActionController::PerformModelAction(const PerformActionMessage& mes
   }
   if (!container->children().empty()) container->children().front()->SetActive(true);
   model.ModelActive = true;
+  model.PerformAccepted = true;
 }
 
 // 13. Reset on pause.
@@ -361,6 +365,7 @@ void ContentActionController::OnApplicationPause(const ApplicationPauseMessage&)
   model.SceneLoading = false;
   model.StoredAppUrl.clear();
   model.StoredVideoUrl.clear();
+  model.PerformAccepted = false;
 }
 
 // 14.

@@ -260,11 +260,17 @@ TEST_F(ScenarioTest, ASecondModelTapCancelsTheFirstLoadAndItsEndShowsNothing) {
   // A's loading animation ends and the tracking controller asks to perform A's action.
   Perform(farm, a);
   EXPECT_FALSE(model_->ModelActive);
+  EXPECT_FALSE(model_->PerformAccepted) << "the tracking controller then leaves the other buttons alone";
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_TRUE(a.container->children().empty());
   EXPECT_NE(Content(b, "Harbour"), nullptr);
   Perform(farm, a);
   EXPECT_FALSE(Content(b, "Harbour")->activeSelf()) << "a stale perform from page A never shows B's scenario";
+  EXPECT_FALSE(model_->PerformAccepted);
+  model_->ModelActive = false;
+  Perform(MakeAction<ImageTargetModelActionData>("Harbour"), b);
+  EXPECT_TRUE(Content(b, "Harbour")->activeSelf());
+  EXPECT_TRUE(model_->PerformAccepted);
   EXPECT_EQ(ServerGets(BundleUrlPath("Farm")), 0u) << "the cancelled load never fetched its bundle";
   EXPECT_EQ(engine::SceneManager::GetSceneByName("Farm"), nullptr);
 }
