@@ -95,6 +95,7 @@ void ContentActionController::PostDialog(const std::string& titleKey, const std:
 
 // 1. Validate and prepare.
 void ContentActionController::OnValidateAndPrepareAction(const ValidateAndPrepareActionMessage& message) {
+  if (!Model()) return;  // not bound yet
   auto& model = *Model();
   if (model.ModelActive) return;
   model.TappedButtonGroupView = message.ButtonGroupView;
@@ -309,6 +310,7 @@ void ContentActionController::AddLoadedContainerAndScene(engine::SceneObject* co
 
 // 12. Perform.
 void ContentActionController::OnPerformAction(const PerformActionMessage& message) {
+  if (!Model()) return;
   const auto& action = message.ActionData;
   Model()->PerformAccepted = false;
   if (IsExactly<ImageTargetAppActionData>(action)) {
@@ -345,6 +347,7 @@ void ContentActionController::PerformModelAction(const PerformActionMessage& mes
 
 // 13. Reset on pause.
 void ContentActionController::OnApplicationPause(const ApplicationPauseMessage&) {
+  if (!Model()) return;
   auto& model = *Model();
   for (size_t i = 0; i < model.LoadedContainers.size(); ++i) {
     if (engine::SceneObject* container = model.LoadedContainers[i].Get(); container && !container->children().empty()) {
