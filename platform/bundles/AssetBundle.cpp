@@ -1,6 +1,7 @@
 #include "bundles/AssetBundle.h"
 
 #include "bundles/detail/BundleReader.h"
+#include "engine/Assets.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/SceneManager.h"
@@ -108,6 +109,7 @@ void AssetBundle::Unload() {
   if (!open_) return;
   open_ = false;
   SceneManager::RemoveSourceProvider(providerId_);
+  AssetDatabase::Forget(folder_);
   RemoveFolder(folder_);
 }
 

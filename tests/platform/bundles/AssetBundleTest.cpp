@@ -1,6 +1,7 @@
 #include "bundles/AssetBundle.h"
 #include "bundles/BundleWriter.h"
 #include "engine/Application.h"
+#include "engine/Assets.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
@@ -167,6 +168,10 @@ TEST_F(AssetBundleTest, OpensAsyncAddsTheSceneWithItsAssetsAndClosingKeepsWhatWa
   EXPECT_FALSE(fs::exists(folder)) << "closing removes the unpacked files";
   EXPECT_NE(engine::SceneObject::Find("ContentContainer"), nullptr) << "closing keeps the loaded scene";
   EXPECT_FALSE(engine::SceneManager::FindSource("Farm")) << "a closed bundle offers no scenes";
+  std::string error;
+  EXPECT_FALSE(engine::AssetDatabase::Load<engine::AudioClip>("sounds/beep.wav", error, folder))
+      << "the closed bundle's assets leave the cache; the loaded clip stays with its holder";
+  EXPECT_EQ(audio->clip->name(), "beep");
 }
 
 TEST_F(AssetBundleTest, ProgressRisesAndTheSynchronousOpenAgrees) {
