@@ -366,4 +366,26 @@ TEST_F(ScenarioTest, APauseDuringALoadClearsEverything) {
   EXPECT_EQ(engine::AssetBundle::PendingCount(), 0u);
 }
 
+TEST_F(ScenarioTest, ALoadCancelledWhileItsSceneIsAddedHidesAndUnloadsItOnCompletion) {
+  Publish("Farm", "1", "FarmCube");
+  Publish("Harbour", "1", "HarbourCube");
+  StartServer();
+  CreateDispatcher();
+  Page a = CreatePage("PageA");
+  Page b = CreatePage("PageB");
+  Tap(MakeAction<ImageTargetModelActionData>("Farm"), a);
+  auto* manager = AssetBundles::AssetBundleManager::Instance();
+  ASSERT_TRUE(RunUntil([&] { return manager->isLevelLoading; }));
+  Tap(MakeAction<ImageTargetModelActionData>("Harbour"), b);
+  EXPECT_TRUE(log_.Contains("Canceled Loading of Farm"));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(log_.Contains("Loaded Scene Farm of a canceled load"));
+  EXPECT_TRUE(log_.Contains("Unload Scene Farm"));
+  EXPECT_EQ(engine::SceneManager::GetSceneByName("Farm"), nullptr);
+  EXPECT_TRUE(a.container->children().empty()) << "the cancelled scenario is never placed";
+  EXPECT_NE(Content(b, "Harbour"), nullptr) << "the load that replaced it is placed as usual";
+  EXPECT_EQ(model_->LoadedScenes, std::vector<std::string>{"Harbour"});
+  EXPECT_THAT(a.group->calls, ElementsAre("SetLoadingState(true, false)", "SetLoadingState(false, false)"));
+}
+
 }  // namespace
