@@ -5,7 +5,7 @@
 #include "app/Constants.h"
 #include "app/ContentButtonGroup.h"
 #include "content/AssetBundleManager.h"
-#include "content/ContentContainerView.h"
+#include "ar/ContentContainerView.h"
 #include "data/ImageTargetActionData.h"
 #include "engine/Application.h"
 #include "engine/FieldCodec.h"

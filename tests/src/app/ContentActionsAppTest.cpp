@@ -6,7 +6,7 @@
 
 #include "app/ContentButtonGroup.h"
 #include "catalive-server/ContentServer.h"
-#include "content/ContentContainerView.h"
+#include "ar/ContentContainerView.h"
 #include "data/ImageTargetActionData.h"
 #include "engine/FileUtil.h"
 #include "localization/LocalizationManager.h"

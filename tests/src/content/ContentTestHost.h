@@ -14,7 +14,7 @@
 #include "catalive-server/ContentServer.h"
 #include "content/AssetBundleManager.h"
 #include "content/ContentActionController.h"
-#include "content/ContentContainerView.h"
+#include "ar/ContentContainerView.h"
 #include "content/ContentTypes.h"
 #include "data/ImageTargetActionData.h"
 #include "data/LoadingManager.h"

@@ -1,4 +1,4 @@
-#include "content/ContentContainerView.h"
+#include "ar/ContentContainerView.h"
 
 #include "engine/FieldCodec.h"
 
