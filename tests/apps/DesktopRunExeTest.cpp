@@ -138,4 +138,78 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
   std::filesystem::remove(logFile);
 }
 
+// The scenario button of the building page, tapped by a script: the farm is downloaded, stored and
+// placed; a second launch with the server stopped loads the stored copy and shows the "local" signal.
+TEST(DesktopRunExeTest, TheScenarioButtonLoadsTheFarmAndASecondLaunchOfflineUsesTheStoredCopy) {
+  const auto logFile = TempDir("scenario-server-log");
+  const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + CATALIVE_SOURCE_DIR +
+                              "/samples/server --port 0 > " + logFile.string() + " 2>&1 & echo $!";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char pidText[32] = {0};
+  ASSERT_NE(std::fgets(pidText, sizeof pidText, pipe), nullptr);
+  ::pclose(pipe);
+  const pid_t server = std::atoi(pidText);
+  std::string url;
+  for (int i = 0; i < 100 && url.empty(); ++i) {
+    ::usleep(50000);
+    FILE* log = std::fopen(logFile.c_str(), "r");
+    char line[256] = {0};
+    if (log && std::fgets(line, sizeof line, log)) url = line;
+    if (log) std::fclose(log);
+  }
+  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+  ASSERT_FALSE(url.empty());
+
+  const auto script = TempDir("farm-script.json");
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
+                   {"after": "Loading scene complete", "wait": 2, "quit": true}])", f);
+    std::fclose(f);
+  }
+  const auto data = TempDir("scenario-data");
+  std::filesystem::remove_all(data);
+  const std::string args = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
+                           "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+                           "/samples/camera/building-still.json --script " + script.string() + " --content-url " + url + "/";
+  const RunResult first = RunCatalive(args, data);
+  EXPECT_EQ(first.exitCode, 0);
+  const std::vector<std::string> expected = {
+      "[bus] ValidateAndPrepareActionMessage",
+      "Start Loading Id: Farm",
+      "No bundle found on local storage.",
+      "Downloading bundle from server.",
+      "Loading bundle from URL: " + url + "/0.1.0/Android/farm",
+      "Bundle download complete.",
+      "Save bundle version to: " + (data / "AssetBundles" / "farm.pak3d").string(),
+      "Save bundle version to: " + (data / "AssetBundles" / "farm.version").string(),
+      "Loading scene from bundle...",
+      "Loaded Scene Farm",
+      "Loading scene complete. Unloading asset bundle...",
+      "[bus] PerformActionMessage"};
+  size_t at = 0;
+  for (const auto& line : expected) {
+    const size_t found = IndexOf(first, line);
+    EXPECT_LT(found, first.lines.size()) << "missing: " << line << "\n" << ::testing::PrintToString(first.lines);
+    EXPECT_GE(found, at) << "out of order: " << line;
+    at = found;
+  }
+  EXPECT_TRUE(std::filesystem::exists(data / "AssetBundles" / "farm.pak3d"));
+  EXPECT_TRUE(std::filesystem::exists(data / "AssetBundles" / "farm.version"));
+
+  ::kill(server, SIGTERM);
+  for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i) ::usleep(50000);
+  const RunResult offline = RunCatalive(args, data);
+  EXPECT_EQ(offline.exitCode, 0);
+  EXPECT_LT(IndexOf(offline, "Bundle found on local storage."), offline.lines.size()) << ::testing::PrintToString(offline.lines);
+  EXPECT_LT(IndexOf(offline, "Downloading bundle from local storage."), offline.lines.size());
+  EXPECT_LT(IndexOf(offline, "Loaded Scene Farm"), offline.lines.size());
+  EXPECT_EQ(IndexOf(offline, " Failed Loading Scenario Farm"), offline.lines.size());
+  std::filesystem::remove_all(data);
+  std::filesystem::remove(logFile);
+  std::filesystem::remove(script);
+}
+
 }  // namespace
