@@ -212,4 +212,85 @@ TEST(DesktopRunExeTest, TheScenarioButtonLoadsTheFarmAndASecondLaunchOfflineUses
   std::filesystem::remove(script);
 }
 
+// Starts catalive-server on a sample tree; returns its pid and URL (empty on failure).
+std::pair<pid_t, std::string> StartServer(const std::string& root, const std::filesystem::path& logFile) {
+  const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + root + " --port 0 > " + logFile.string() + " 2>&1 & echo $!";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {0, {}};
+  char pidText[32] = {0};
+  const bool read = std::fgets(pidText, sizeof pidText, pipe) != nullptr;
+  ::pclose(pipe);
+  if (!read) return {0, {}};
+  std::string url;
+  for (int i = 0; i < 100 && url.empty(); ++i) {
+    ::usleep(50000);
+    FILE* log = std::fopen(logFile.c_str(), "r");
+    char line[256] = {0};
+    if (log && std::fgets(line, sizeof line, log)) url = line;
+    if (log) std::fclose(log);
+  }
+  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+  return {std::atoi(pidText), url};
+}
+
+std::filesystem::path WriteScript(const std::string& name, const std::string& text) {
+  const auto path = TempDir(name);
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f) {
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+// The box page's video button, once per resolution profile, with descriptions from the sample video
+// host; then its store button, whose link is logged and not opened without --open-urls.
+TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreButtonLogsItsLink) {
+  const auto contentLog = TempDir("video-content-log");
+  const auto videoLog = TempDir("video-host-log");
+  const auto [content, contentUrl] = StartServer(std::string(CATALIVE_SOURCE_DIR) + "/samples/server", contentLog);
+  const auto [video, videoUrl] = StartServer(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost", videoLog);
+  ASSERT_FALSE(contentUrl.empty());
+  ASSERT_FALSE(videoUrl.empty());
+  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
+                             "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+                             "/samples/camera/box-still.json --content-url " + contentUrl + "/ --video-url " + videoUrl;
+  const auto videoScript = WriteScript("video-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"},
+      {"after": "ShowVideoPlayerMessage", "wait": 0.2, "quit": true}])");
+  struct Profile {
+    const char* screen;
+    const char* name;
+    const char* height;
+  } profiles[] = {{"640x320", "Low", "240"}, {"720x480", "Medium", "480"}, {"1080x1920", "High", "720"}};
+  for (const auto& p : profiles) {
+    const RunResult run = RunCatalive(common + " --screen " + p.screen + " --script " + videoScript.string());
+    EXPECT_EQ(run.exitCode, 0) << p.name;
+    const std::string rendition = std::string("http://videos.catalive.example/media/video_box-") + p.height + ".mp4";
+    const size_t selected = IndexOf(run, std::string("Selected (format:mpeg4, profile=") + p.name + ") video=" + rendition);
+    EXPECT_LT(selected, run.lines.size()) << p.name << "\n" << ::testing::PrintToString(run.lines);
+    EXPECT_LT(IndexOf(run, "videoURL= " + videoUrl + "/meta/VIDEO_BOX.js is the value!"), selected) << p.name;
+    EXPECT_LT(selected, IndexOf(run, "[bus] ShowVideoPlayerMessage")) << p.name;
+  }
+
+  const auto storeScript = WriteScript("store-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "SHOP_BOX"},
+      {"after": "Open app store link", "wait": 0.2, "quit": true}])");
+  const RunResult store = RunCatalive(common + " --script " + storeScript.string());
+  EXPECT_EQ(store.exitCode, 0);
+  bool logged = false;
+  bool kept = false;
+  for (const auto& line : store.lines) {
+    logged = logged || line.rfind("Open app store link: https://play.catalive.example/store/apps/details/", 0) == 0;
+    kept = kept || line.rfind("DesktopRun: link not opened (no --open-urls): https://play.catalive.example/", 0) == 0;
+  }
+  EXPECT_TRUE(logged) << ::testing::PrintToString(store.lines);
+  EXPECT_TRUE(kept);
+  ::kill(content, SIGTERM);
+  ::kill(video, SIGTERM);
+  for (int i = 0; i < 100 && (::kill(content, 0) == 0 || ::kill(video, 0) == 0); ++i) ::usleep(50000);
+  std::filesystem::remove(contentLog);
+  std::filesystem::remove(videoLog);
+  std::filesystem::remove(videoScript);
+  std::filesystem::remove(storeScript);
+}
+
 }  // namespace
