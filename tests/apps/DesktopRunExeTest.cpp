@@ -293,4 +293,93 @@ TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreBut
   std::filesystem::remove(storeScript);
 }
 
+// A newer farm on the server replaces the stored one; a newer one cut mid-download fails with the
+// failure path and leaves the stored copy and its version as they were.
+TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStoredCopy) {
+  namespace fs = std::filesystem;
+  const auto tree = TempDir("scenario-tree");
+  fs::remove_all(tree);
+  fs::create_directories(tree / "0.1.0");
+  fs::copy(fs::path(CATALIVE_SOURCE_DIR) / "samples/server/0.1.0", tree / "0.1.0", fs::copy_options::recursive);
+  auto setVersion = [&](const char* text) {
+    FILE* f = std::fopen((tree / "0.1.0/Android/farm.version").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  auto readFile = [](const fs::path& path) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+  };
+  const auto script = WriteScript("update-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
+      {"after": "Loading scene complete", "wait": 1, "quit": true}])");
+  const auto cutScript = WriteScript("cut-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
+      {"after": "Failed Loading Scenario", "wait": 1, "quit": true}])");
+  const auto data = TempDir("update-data");
+  fs::remove_all(data);
+  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
+                             "--camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) + "/samples/camera/building-still.json --script " +
+                             script.string() + " --content-url ";
+  const auto logFile = TempDir("update-server-log");
+
+  setVersion("1");
+  auto [server, url] = StartServer(tree.string(), logFile);
+  ASSERT_FALSE(url.empty());
+  const RunResult first = RunCatalive(common + url + "/", data);
+  EXPECT_LT(IndexOf(first, "Loaded Scene Farm"), first.lines.size()) << ::testing::PrintToString(first.lines);
+  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "1");
+
+  setVersion("2");
+  const RunResult update = RunCatalive(common + url + "/", data);
+  EXPECT_LT(IndexOf(update, "(local) download.text= 1"), IndexOf(update, "(web) download.text= 2"));
+  EXPECT_LT(IndexOf(update, "Updating bundle from server."), update.lines.size()) << ::testing::PrintToString(update.lines);
+  EXPECT_LT(IndexOf(update, "Loaded Scene Farm"), update.lines.size());
+  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
+  const std::string stored = readFile(data / "AssetBundles/farm.pak3d");
+  ::kill(server, SIGTERM);
+  for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i) ::usleep(50000);
+
+  setVersion("3");
+  const auto cutLog = TempDir("cut-server-log");
+  const std::string cutCommand = std::string(CATALIVE_SERVER_EXE) + " --root " + tree.string() + " --port 0 --drop-after-bytes 1000 > " +
+                                 cutLog.string() + " 2>&1 & echo $!";
+  // The version files are shorter than the cut, so only the bundle itself is cut.
+  FILE* pipe = ::popen(cutCommand.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char pidText[32] = {0};
+  ASSERT_NE(std::fgets(pidText, sizeof pidText, pipe), nullptr);
+  ::pclose(pipe);
+  const pid_t cutServer = std::atoi(pidText);
+  std::string cutUrl;
+  for (int i = 0; i < 100 && cutUrl.empty(); ++i) {
+    ::usleep(50000);
+    FILE* log = std::fopen(cutLog.c_str(), "r");
+    char line[256] = {0};
+    if (log && std::fgets(line, sizeof line, log)) cutUrl = line;
+    if (log) std::fclose(log);
+  }
+  while (!cutUrl.empty() && (cutUrl.back() == '\n' || cutUrl.back() == '\r')) cutUrl.pop_back();
+  ASSERT_FALSE(cutUrl.empty());
+  std::string cutArgs = common + cutUrl + "/";
+  cutArgs.replace(cutArgs.find(script.string()), script.string().size(), cutScript.string());
+  const RunResult cut = RunCatalive(cutArgs, data);
+  EXPECT_LT(IndexOf(cut, "Bundle loading failed."), cut.lines.size()) << ::testing::PrintToString(cut.lines);
+  EXPECT_LT(IndexOf(cut, " Failed Loading Scenario Farm"), cut.lines.size());
+  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
+  EXPECT_EQ(readFile(data / "AssetBundles/farm.pak3d"), stored);
+  ::kill(cutServer, SIGTERM);
+  for (int i = 0; i < 100 && ::kill(cutServer, 0) == 0; ++i) ::usleep(50000);
+  fs::remove_all(tree);
+  fs::remove_all(data);
+  fs::remove(logFile);
+  fs::remove(cutLog);
+  fs::remove(script);
+  fs::remove(cutScript);
+}
+
 }  // namespace
