@@ -3,6 +3,6 @@
 
 namespace engine {
 
-void Image::Reflect(TypeBuilder<Image>& t) { t.Field("sprite", &Image::sprite).Field("color", &Image::color); }
+void Image::Reflect(TypeBuilder<Image>& t) { t.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("type", &Image::type).Field("border", &Image::border); }
 
 }  // namespace engine

@@ -14,6 +14,10 @@ class Image : public Component {
  public:
   std::shared_ptr<Sprite> sprite;
   glm::vec4 color{1.0f};
+  // Sliced: the border (sprite pixels: left, bottom, right, top) keeps its size, the middle stretches.
+  enum class Type { Simple = 0, Sliced = 1 };
+  Type type = Type::Simple;
+  glm::vec4 border{0.0f};
   static void Reflect(TypeBuilder<Image>& t);
 };
 

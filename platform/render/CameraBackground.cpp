@@ -1,0 +1,7 @@
+#include "render/CameraBackground.h"
+
+namespace render {
+
+void CameraBackground::Reflect(engine::TypeBuilder<CameraBackground>&) {}
+
+}  // namespace render
