@@ -1,5 +1,7 @@
 #include "DesktopRun.h"
 
+#include "DesktopWindow.h"
+
 #include "app/AppTypes.h"
 #include "ar/ArEngineStarter.h"
 #include "ar/ArTypes.h"
@@ -22,6 +24,8 @@
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
+#include "render/GraphicsWindow.h"
+#include "render/RenderSystem.h"
 #include "native/LocaleService.h"
 #include "native/PermissionService.h"
 #include "uiflow/LocalizedText.h"
@@ -154,8 +158,10 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_option("--assets-dir", o.assetsDir, "packaged assets folder");
   auto* framesOpt = cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
   auto* secondsOpt = cli.add_option("--seconds", seconds, "stop after this many seconds")->check(CLI::PositiveNumber);
-  bool headless = true;
-  cli.add_flag("--headless", headless, "run without a window (the only mode for now)");
+  bool headless = false;
+  cli.add_flag("--headless", headless, "draw offscreen instead of in a window (also when no display is there)");
+  cli.add_option("--screenshot-dir", o.screenshotDir, "folder for F12 and script screenshots");
+  cli.add_flag("--dev-overlay", o.devOverlay, "show the developer overlay from the start (F1 toggles it)");
   cli.add_flag("--auto-accept-dialogs", o.autoAcceptDialogs, "press a shown dialog's button after a short moment");
   cli.add_option("--log-file", o.logFile, "append every log line to this file");
   cli.add_option("--content-url", o.contentUrl, "content server base URL, replacing the configured one");
@@ -169,6 +175,8 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
     std::cerr << "--screen: expected WxH with positive numbers, got '" << screen << "'\n";
     return 2;
   }
+  o.render = true;
+  o.headless = headless || !render::GraphicsWindow::DisplayAvailable();
   if (*framesOpt) o.frames = frames;
   if (*secondsOpt) o.seconds = seconds;
   return std::nullopt;
@@ -226,6 +234,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterArTypes();
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
+  render::RegisterRenderTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {
@@ -234,6 +243,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   });
   if (o.terminalKeys && *mode != native::PermissionMode::Ask) EnableTerminalKeys();
 
+  if (o.render && !DesktopWindow::Start(o)) return false;
   broadcast::BroadcasterCompanion::Ensure();
   imagetarget::ArEngine::Instance().SetCameraSource(o.camera);
   ArEngineStarter::GlobalStartup();
@@ -258,6 +268,7 @@ int DesktopRun::Loop(const DesktopOptions& o) {
       break;
     }
     PollTerminalKeys();
+    DesktopWindow::Pump();
     engine::Engine::Step();
     next += frameTime;
     const auto now = steady_clock::now();
@@ -274,6 +285,7 @@ void DesktopRun::Stop() {
   if (nativePollHook) engine::Engine::RemoveHook(nativePollHook);
   nativePollHook = 0;
   imagetarget::ArEngine::Instance().Shutdown();
+  DesktopWindow::Stop();
   PathUtils::ResetContentUrls();
   engine::Engine::Reset();
   msgbus::MessageBus::Reset();

@@ -11,7 +11,8 @@
 
 namespace render {
 
-enum class PixelFormat { RGBA8, BGR8, RGB8, R8 };
+// R8 is coverage (white with the value as alpha, for glyphs); Gray8 an opaque grey image.
+enum class PixelFormat { RGBA8, BGR8, RGB8, R8, Gray8 };
 
 struct MeshData {
   std::vector<MeshVertex> vertices;

@@ -183,7 +183,8 @@ void Formats(PixelFormat f, GLint& internal, GLenum& format) {
     case PixelFormat::RGBA8: internal = GL_RGBA8; format = GL_RGBA; break;
     case PixelFormat::BGR8: internal = GL_RGB8; format = GL_BGR; break;
     case PixelFormat::RGB8: internal = GL_RGB8; format = GL_RGB; break;
-    case PixelFormat::R8: internal = GL_R8; format = GL_RED; break;
+    case PixelFormat::R8:
+    case PixelFormat::Gray8: internal = GL_R8; format = GL_RED; break;
   }
 }
 
@@ -253,6 +254,9 @@ TextureHandle GlDevice::CreateTexture(int width, int height, PixelFormat format,
   if (format == PixelFormat::R8) {
     // Coverage textures (glyphs) read as white with the coverage as alpha.
     const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  } else if (format == PixelFormat::Gray8) {
+    const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   }
   ++stats_.textureUploads;
