@@ -1,6 +1,7 @@
 #include "DesktopRun.h"
 
 #include "DesktopWindow.h"
+#include "audio/AudioSystem.h"
 
 #include "app/AppTypes.h"
 #include "ar/ArEngineStarter.h"
@@ -244,6 +245,10 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   if (o.terminalKeys && *mode != native::PermissionMode::Ask) EnableTerminalKeys();
 
   if (o.render && !DesktopWindow::Start(o)) return false;
+  if (o.render) {
+    std::string audioError;
+    if (!audio::AudioSystem::Instance().Start(audio::OutputKind::Device, audioError)) engine::Log::Warning(audioError);
+  }
   broadcast::BroadcasterCompanion::Ensure();
   imagetarget::ArEngine::Instance().SetCameraSource(o.camera);
   ArEngineStarter::GlobalStartup();
@@ -286,6 +291,7 @@ void DesktopRun::Stop() {
   nativePollHook = 0;
   imagetarget::ArEngine::Instance().Shutdown();
   DesktopWindow::Stop();
+  audio::AudioSystem::Instance().Stop();
   PathUtils::ResetContentUrls();
   engine::Engine::Reset();
   msgbus::MessageBus::Reset();
