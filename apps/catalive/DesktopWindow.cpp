@@ -5,9 +5,15 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/SceneManager.h"
+#include "engine/Scene.h"
 #include "imagetarget/ArEngine.h"
+#include "imagetarget/ImageTargetTypes.h"
+#include "imagetarget/ImageTracker.h"
+#include "render/DevOverlay.h"
 #include "render/RenderSystem.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -49,6 +55,23 @@ bool DesktopWindow::Start(const DesktopOptions& o) {
   render::RenderSystem::Instance().scene().SetCameraImageSource(&CameraImage);
   screenshotDir = o.screenshotDir;
   screenshotCount = 0;
+  render::DevOverlay::Actions actions;
+  actions.resetTracker = [] {
+    imagetarget::ArEngine::Instance().Tracker().Reset();
+    engine::Log::Info("Tracker reset");
+  };
+  actions.restartScene = [] {
+    if (engine::Scene* scene = engine::SceneManager::GetActiveScene()) engine::SceneManager::LoadSceneAsync(scene->name());
+  };
+  actions.screenshot = [] { Screenshot("screenshot-" + std::to_string(++screenshotCount)); };
+  actions.figures = [] {
+    const imagetarget::FrameResult& r = imagetarget::ArEngine::Instance().LastResult();
+    char ms[64];
+    std::snprintf(ms, sizeof ms, "%.1f ms recognition, %.1f ms tracking", r.recognitionMs, r.trackingMs);
+    return std::vector<std::pair<std::string, std::string>>{{"Tracked pages", std::to_string(r.targets.size())}, {"AR", ms}};
+  };
+  if (!render::DevOverlay::Instance().Start(std::move(actions), error)) engine::Log::Warning(error);
+  render::DevOverlay::Instance().SetVisible(o.devOverlay);
   engine::Log::Info(std::string(o.headless ? "Drawing offscreen" : "Window open") + " at " + std::to_string(o.screenWidth) + "x" +
                     std::to_string(o.screenHeight) + " on " + render::RenderSystem::Instance().DeviceName());
   return true;
@@ -66,6 +89,7 @@ void DesktopWindow::Pump() {
         else if (e.key == render::WindowKey::Space) engine::Input::PressKey(engine::KeyCode::Space);
         else if (e.key == render::WindowKey::Return) engine::Input::PressKey(engine::KeyCode::Return);
         else if (e.key == render::WindowKey::F12) Screenshot("screenshot-" + std::to_string(++screenshotCount));
+        else if (e.key == render::WindowKey::F1) render::DevOverlay::Instance().Toggle();
         break;
       default: break;
     }
@@ -97,6 +121,7 @@ std::string DesktopWindow::Screenshot(const std::string& name) {
 }
 
 void DesktopWindow::Stop() {
+  render::DevOverlay::Instance().Stop();
   render::RenderSystem::Instance().Stop();
   tightFrame.clear();
 }

@@ -148,6 +148,8 @@ std::vector<WindowEvent> GraphicsWindow::PollEvents() {
     ev.y = height_ - (y - oy) / s;
   };
   while (SDL_PollEvent(&e)) {
+    const bool taken = eventHook_ && eventHook_(&e);
+    if (taken && (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION)) continue;
     WindowEvent ev{WindowEventKind::Quit};
     switch (e.type) {
       case SDL_QUIT: out.push_back(ev); break;

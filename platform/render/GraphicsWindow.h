@@ -3,6 +3,7 @@
 // on Mesa without any display), so tests and CI draw real frames; with a display it opens a window.
 // Window events come back as plain records so callers need no SDL header.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ class GraphicsWindow {
   void MakeCurrent();
   void SwapBuffers();
   std::vector<WindowEvent> PollEvents();
+  // Sees every SDL event first (the developer overlay); returning true keeps pointer events from the app.
+  void SetEventHook(std::function<bool(const void* sdlEvent)> hook) { eventHook_ = std::move(hook); }
   // The SDL handles, for the developer overlay's backend.
   void* sdlWindow() const { return window_; }
   void* glContext() const { return context_; }
@@ -58,6 +61,7 @@ class GraphicsWindow {
   WindowMode mode_ = WindowMode::Offscreen;
   int width_ = 0, height_ = 0;
   float scale_ = 1.0f;  // window pixels per frame pixel
+  std::function<bool(const void*)> eventHook_;
 };
 
 }  // namespace render

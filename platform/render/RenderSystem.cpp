@@ -108,7 +108,7 @@ void RenderSystem::RenderFrame() {
       window_->SwapBuffers();
     } else if (overlay_) {
       // Headless, the overlay goes into the frame itself so screenshots show it.
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      gl->BindFrame();
       overlay_();
     }
   }

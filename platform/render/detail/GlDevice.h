@@ -37,6 +37,8 @@ class GlDevice final : public RenderDevice {
 
   // Copies the last frame to the default frame buffer, scaled to fit the drawable, letterboxed.
   void Present(int drawableWidth, int drawableHeight);
+  // Makes the frame buffer of the last frame the drawing target (to draw an overlay into screenshots).
+  void BindFrame() { glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_); glViewport(0, 0, frameWidth_, frameHeight_); }
   // The GL name of a texture, for the developer overlay.
   GLuint NativeTexture(TextureHandle texture) const;
 
