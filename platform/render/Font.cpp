@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace render {
@@ -71,6 +72,7 @@ bool Font::HasGlyph(uint32_t codepoint) const { return FT_Get_Char_Index(Face(fa
 
 void Font::ResetAtlas() {
   glyphs_.clear();
+  layouts_.clear();
   std::fill(atlas_.begin(), atlas_.end(), 0);
   penX_ = penY_ = 1;
   rowHeight_ = 0;
@@ -227,6 +229,20 @@ TextLayoutResult Font::LayoutAt(const std::vector<uint32_t>& text, glm::vec2 rec
 }
 
 TextLayoutResult Font::Layout(const std::string& utf8, glm::vec2 rect, const TextStyle& style) {
+  char key[160];
+  std::snprintf(key, sizeof key, "%.3f|%.3f|%.3f|%d|%d|%d|%.3f|%.3f|%.3f|", rect.x, rect.y, style.size, static_cast<int>(style.align),
+                style.wrap, style.bestFit, style.minSize, style.maxSize, style.lineSpacing);
+  std::string k = key + utf8;
+  if (auto it = layouts_.find(k); it != layouts_.end()) return it->second;
+  if (layouts_.size() > 1024) layouts_.clear();
+  const size_t glyphsBefore = glyphs_.size();
+  TextLayoutResult r = LayoutUncached(utf8, rect, style);
+  // A layout made while the atlas was being refilled may point at glyphs that moved; keep only sound ones.
+  if (glyphs_.size() >= glyphsBefore) layouts_.emplace(std::move(k), r);
+  return r;
+}
+
+TextLayoutResult Font::LayoutUncached(const std::string& utf8, glm::vec2 rect, const TextStyle& style) {
   const std::vector<uint32_t> text = DecodeUtf8(utf8);
   if (!style.bestFit) return LayoutAt(text, rect, style, std::max(1, static_cast<int>(std::lround(style.size))));
   // The largest whole pixel size in the range that fits, found by halving the range.

@@ -74,6 +74,7 @@ class Font {
   const Glyph& GetGlyph(uint32_t codepoint, int pixelSize);
   Metrics MetricsAt(int pixelSize);
   float Kerning(uint32_t left, uint32_t right, int pixelSize);
+  TextLayoutResult LayoutUncached(const std::string& utf8, glm::vec2 rect, const TextStyle& style);
   TextLayoutResult LayoutAt(const std::vector<uint32_t>& text, glm::vec2 rect, const TextStyle& style, int pixelSize);
   void ResetAtlas();
 
@@ -81,6 +82,8 @@ class Font {
   void* face_ = nullptr;
   std::string path_;
   std::map<uint64_t, Glyph> glyphs_;
+  // Labels rarely change between frames, so their layouts are kept.
+  std::map<std::string, TextLayoutResult> layouts_;
   static constexpr int kAtlasSize = 1024;
   std::vector<uint8_t> atlas_;
   int penX_ = 1, penY_ = 1, rowHeight_ = 0;
