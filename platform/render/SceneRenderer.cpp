@@ -14,6 +14,7 @@
 #include "render/ModelRenderer.h"
 #include "render/SpriteRenderer.h"
 #include "render/detail/UiGeometry.h"
+#include "ui/EventSystem.h"
 #include "ui/UIWidgets.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -60,12 +61,6 @@ void ForEachActiveObject(F&& f) {
 }
 
 bool Sees(int cullingMask, int layer) { return layer < 0 || layer > 31 || (cullingMask & (1 << layer)) != 0; }
-
-glm::mat4 ViewOf(const engine::Transform& t) {
-  // The camera's pose without its scale.
-  const glm::mat4 pose = glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
-  return glm::inverse(pose);
-}
 
 bool IsEnabled(const engine::Component& c) { return c.enabled(); }
 
@@ -114,6 +109,8 @@ void SceneRenderer::Prepare(DrawList& out, int width, int height) {
   // The glyph atlas needs its handle before text is laid out; new glyphs are uploaded at the end.
   if (Font* f = cache_.DefaultFont()) f->Upload(cache_.device());
 
+  // Screen canvases cover the screen in pixels, as the event system hits them.
+  engine::EventSystem::FitScreenCanvases();
   std::vector<engine::Camera*> cameras;
   std::vector<engine::SceneObject*> screenCanvases;
   ForEachActiveObject([&](engine::SceneObject& o) {
@@ -152,12 +149,7 @@ void SceneRenderer::Prepare(DrawList& out, int width, int height) {
   std::stable_sort(screenCanvases.begin(), screenCanvases.end(), [](engine::SceneObject* a, engine::SceneObject* b) {
     return a->GetComponent<engine::Canvas>()->sortingOrder < b->GetComponent<engine::Canvas>()->sortingOrder;
   });
-  for (engine::SceneObject* o : screenCanvases) {
-    const auto* rt = o->rectTransform();
-    const glm::vec2 size = rt ? rt->rectSize() : glm::vec2(width, height);
-    const detail::CanvasFit fit = detail::FitCanvas(size, rt ? rt->pivot : glm::vec2(0.5f), width, height);
-    DrawCanvas(out, overlay, *o, fit.matrix, fit.scale, true, width, height);
-  }
+  for (engine::SceneObject* o : screenCanvases) DrawCanvas(out, overlay, *o, glm::mat4(1.0f), 1.0f, true, width, height);
   if (Font* f = cache_.DefaultFont()) f->Upload(cache_.device());
   out.passes.push_back(std::move(overlay));
   Lines::Clear();
@@ -176,9 +168,12 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
                    std::max(1, static_cast<int>(r.w * th))};
   pass.clear = static_cast<ClearMode>(camera.clearFlags);
   pass.clearColor = camera.backgroundColor;
-  pass.view = ViewOf(co.transform());
+  pass.view = camera.worldToCameraMatrix();
   const float aspect = static_cast<float>(pass.viewport.z) / static_cast<float>(pass.viewport.w);
-  pass.projection = detail::PerspectiveProjection(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
+  // The AR camera's own projection (from the camera's intrinsics) keeps pages on the image.
+  pass.projection = camera.hasCustomProjection() || (pass.viewport.z == width && pass.viewport.w == height && !pass.target)
+                        ? camera.projectionMatrix()
+                        : detail::PerspectiveProjection(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
 
   // The camera image: from a background plane below this camera.
   for (CameraBackground* bg : co.GetComponentsInChildren<CameraBackground>()) {
@@ -251,9 +246,8 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
   }
   for (engine::SceneObject* o : worldCanvases) {
     // Text is rasterised at about the size the canvas shows on screen.
-    const glm::mat4 m = o->transform().localToWorldMatrix();
-    const float ppu = detail::ProjectedPixelsPerUnit(viewProj, m, pass.viewport.z, pass.viewport.w);
-    DrawCanvas(out, pass, *o, m, ppu, false, tw, th);
+    const float ppu = detail::ProjectedPixelsPerUnit(viewProj, o->transform().localToWorldMatrix(), pass.viewport.z, pass.viewport.w);
+    DrawCanvas(out, pass, *o, glm::mat4(1.0f), ppu, false, tw, th);
   }
   DrawParticles(out, pass, pass.view, camera.cullingMask);
 
@@ -266,21 +260,19 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
   out.passes.push_back(std::move(pass));
 }
 
-void SceneRenderer::DrawCanvas(DrawList& out, Pass& pass, engine::SceneObject& canvasObject, const glm::mat4& matrix,
+void SceneRenderer::DrawCanvas(DrawList& out, Pass& pass, engine::SceneObject& canvasObject, const glm::mat4& offset,
                                float pixelScale, bool screen, int width, int height) {
   UiContext ctx;
   ctx.pixelScale = pixelScale;
   ctx.screen = screen;
   ctx.width = width;
   ctx.height = height;
-  const engine::RectTransform* rt = canvasObject.rectTransform();
-  const glm::vec2 size = rt ? rt->rectSize() : glm::vec2(0.0f);
-  // The canvas itself is drawn at the given matrix; its children are placed inside its rect.
-  DrawUiObject(out, pass, canvasObject, matrix, size, ctx);
+  // Every element is drawn at its own world matrix (the offset moves scrolled content).
+  DrawUiObject(out, pass, canvasObject, offset, glm::vec2(0.0f), ctx);
 }
 
-void SceneRenderer::DrawUiObject(DrawList& out, Pass& pass, engine::SceneObject& o, const glm::mat4& placed,
-                                 glm::vec2, UiContext& parentCtx) {
+void SceneRenderer::DrawUiObject(DrawList& out, Pass& pass, engine::SceneObject& o, const glm::mat4& offset, glm::vec2,
+                                 UiContext& parentCtx) {
   if (!o.activeSelf() || o.pendingDestroy()) return;
   UiContext ctx = parentCtx;
   for (engine::CanvasGroup* g : o.GetComponents<engine::CanvasGroup>()) {
@@ -288,9 +280,10 @@ void SceneRenderer::DrawUiObject(DrawList& out, Pass& pass, engine::SceneObject&
   }
   if (ctx.alpha <= 0.001f) return;
   const engine::RectTransform* rt = o.rectTransform();
-  const glm::vec2 size = rt ? rt->rectSize() : glm::vec2(0.0f);
-  const glm::vec2 pivot = rt ? rt->pivot : glm::vec2(0.5f);
-  const glm::vec2 lo = -pivot * size, hi = (1.0f - pivot) * size;
+  const glm::mat4 placed = offset * o.transform().localToWorldMatrix();
+  const engine::Rect r = rt ? rt->rect() : engine::Rect{glm::vec2(0.0f), glm::vec2(0.0f)};
+  const glm::vec2 lo = r.min, hi = r.min + r.size, size = r.size;
+  if (ctx.screen) ctx.pixelScale = glm::length(glm::vec3(placed[0]));  // screen canvases are in pixels
 
   auto* image = o.GetComponent<engine::Image>();
   auto* button = o.GetComponent<engine::Button>();
@@ -310,7 +303,7 @@ void SceneRenderer::DrawUiObject(DrawList& out, Pass& pass, engine::SceneObject&
   }
   if (toggle && IsEnabled(*toggle) && toggle->isOn()) {
     // The check mark: a filled square inside the toggle's rect.
-    const glm::vec2 c = (lo + hi) * 0.5f, h = glm::min(hi - lo, glm::vec2(glm::min(hi.x - lo.x, hi.y - lo.y))) * 0.3f;
+    const glm::vec2 c = (lo + hi) * 0.5f, h = glm::vec2(glm::min(size.x, size.y)) * 0.3f;
     AddQuad(out, pass, placed, c - h, c + h, {0, 1}, {1, 0}, glm::vec4(0.1f, 0.55f, 0.25f, ctx.alpha), {}, &ctx);
   }
   if (auto* text = o.GetComponent<engine::Text>(); text && IsEnabled(*text) && !text->text.empty()) {
@@ -322,33 +315,36 @@ void SceneRenderer::DrawUiObject(DrawList& out, Pass& pass, engine::SceneObject&
 
   // A scroll view clips its content to its rect and moves the content by its position.
   const engine::ScrollRect* scroll = o.GetComponent<engine::ScrollRect>();
-  if (scroll && IsEnabled(*scroll) && ctx.screen) {
-    const glm::ivec4 box = detail::ScreenBox(placed, lo, hi);
-    if (ctx.hasScissor) {
-      const glm::ivec2 a = glm::max(glm::ivec2(box.x, box.y), glm::ivec2(ctx.scissor.x, ctx.scissor.y));
-      const glm::ivec2 b = glm::min(glm::ivec2(box.x + box.z, box.y + box.w),
-                                    glm::ivec2(ctx.scissor.x + ctx.scissor.z, ctx.scissor.y + ctx.scissor.w));
-      ctx.scissor = {a.x, a.y, std::max(0, b.x - a.x), std::max(0, b.y - a.y)};
-    } else {
-      ctx.scissor = box;
+  glm::mat4 contentOffset = offset;
+  if (scroll && IsEnabled(*scroll)) {
+    if (ctx.screen) {
+      const glm::ivec4 box = detail::ScreenBox(placed, lo, hi);
+      if (ctx.hasScissor) {
+        const glm::ivec2 a = glm::max(glm::ivec2(box.x, box.y), glm::ivec2(ctx.scissor.x, ctx.scissor.y));
+        const glm::ivec2 b = glm::min(glm::ivec2(box.x + box.z, box.y + box.w),
+                                      glm::ivec2(ctx.scissor.x + ctx.scissor.z, ctx.scissor.y + ctx.scissor.w));
+        ctx.scissor = {a.x, a.y, std::max(0, b.x - a.x), std::max(0, b.y - a.y)};
+      } else {
+        ctx.scissor = box;
+      }
+      ctx.hasScissor = true;
     }
-    ctx.hasScissor = true;
-  }
-  for (size_t i = 0; i < o.children().size(); ++i) {
-    engine::SceneObject& child = *o.children()[i];
-    const engine::RectTransform* crt = child.rectTransform();
-    glm::mat4 local = crt ? detail::ChildPlacement(*crt, size, pivot) : child.transform().localToWorldMatrix();
-    if (!crt) local = glm::inverse(o.transform().localToWorldMatrix()) * local;
-    if (scroll && i == 0 && crt) {
-      const float contentH = crt->rectSize().y, viewH = size.y;
-      if (contentH > viewH) {
-        const float pos = std::clamp(scroll->verticalNormalizedPosition, 0.0f, 1.0f);
-        const float centre = viewH * 0.5f - contentH * 0.5f + (contentH - viewH) * (1.0f - pos);
-        // Replaces the content's own vertical placement.
-        local[3].y = centre + (lo.y + hi.y) * 0.5f + (crt->pivot.y - 0.5f) * contentH;
+    if (!o.children().empty()) {
+      if (const engine::RectTransform* crt = o.children()[0]->rectTransform()) {
+        const float contentH = crt->rectSize().y, viewH = size.y;
+        if (contentH > viewH) {
+          // At 1 the content's top meets the view's top, at 0 its bottom meets the view's bottom.
+          const float pos = std::clamp(scroll->verticalNormalizedPosition, 0.0f, 1.0f);
+          const float want = (lo.y + hi.y) * 0.5f + viewH * 0.5f - contentH * 0.5f + (contentH - viewH) * (1.0f - pos);
+          const float now = crt->localTranslation().y + (0.5f - crt->pivot.y) * contentH;
+          const glm::vec3 shift = glm::vec3(placed * glm::vec4(0.0f, want - now, 0.0f, 0.0f));
+          contentOffset = glm::translate(glm::mat4(1.0f), shift) * offset;
+        }
       }
     }
-    DrawUiObject(out, pass, child, placed * local, size, ctx);
+  }
+  for (size_t i = 0; i < o.children().size(); ++i) {
+    DrawUiObject(out, pass, *o.children()[i], scroll && i == 0 ? contentOffset : offset, size, ctx);
   }
 }
 

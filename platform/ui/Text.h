@@ -21,6 +21,7 @@ class Text : public Component {
   bool resizeTextForBestFit = false;
   int resizeTextMinSize = 10;
   int resizeTextMaxSize = 40;
+  bool raycastTarget = true;
   static void Reflect(TypeBuilder<Text>& t);
 };
 

@@ -1,30 +1,11 @@
 #include "render/detail/UiGeometry.h"
 
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
 
 namespace render::detail {
-
-CanvasFit FitCanvas(glm::vec2 size, glm::vec2 pivot, int width, int height) {
-  if (size.x <= 0 || size.y <= 0) size = {static_cast<float>(width), static_cast<float>(height)};
-  const float scale = std::min(width / size.x, height / size.y);
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(width * 0.5f, height * 0.5f, 0.0f));
-  m = glm::scale(m, glm::vec3(scale, scale, 1.0f));
-  m = glm::translate(m, glm::vec3((pivot - 0.5f) * size, 0.0f));
-  return {m, scale};
-}
-
-glm::mat4 ChildPlacement(const engine::RectTransform& c, glm::vec2 parentSize, glm::vec2 parentPivot) {
-  const glm::vec2 parentMin = -parentPivot * parentSize;
-  const glm::vec2 anchor = glm::mix(c.anchorMin, c.anchorMax, c.pivot);
-  const glm::vec2 at = parentMin + anchor * parentSize + c.anchoredPosition;
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(at, c.localPosition.z));
-  m *= glm::mat4_cast(c.localRotation);
-  return glm::scale(m, c.localScale);
-}
 
 glm::vec2 CoverUvScale(glm::ivec2 image, glm::ivec2 view) {
   if (image.x <= 0 || image.y <= 0 || view.x <= 0 || view.y <= 0) return glm::vec2(1.0f);

@@ -1,23 +1,10 @@
 #pragma once
-// Geometry shared by the scene renderer: fitting a screen canvas to the frame, placing a rect inside
-// its parent, cropping the camera image to fill a view, the perspective projection, and pixel boxes.
-
-#include "engine/Transform.h"
+// Geometry shared by the scene renderer: cropping the camera image to fill a view, the perspective projection, and pixel boxes.
 
 #include <glm/glm.hpp>
 
 namespace render::detail {
 
-struct CanvasFit {
-  glm::mat4 matrix;  // canvas units about its pivot to frame pixels
-  float scale;       // frame pixels per canvas unit
-};
-
-// The canvas keeps its aspect and fills the frame's width or height, whichever is reached first, centred.
-CanvasFit FitCanvas(glm::vec2 canvasSize, glm::vec2 pivot, int width, int height);
-// A child rect's pivot placed in its parent's space (about the parent's pivot), with its own rotation
-// and scale.
-glm::mat4 ChildPlacement(const engine::RectTransform& child, glm::vec2 parentSize, glm::vec2 parentPivot);
 // The uv range (centred) that shows an image of imageSize filling a view of viewSize without stretching.
 glm::vec2 CoverUvScale(glm::ivec2 imageSize, glm::ivec2 viewSize);
 // Left-handed, Z forward, depth -1..1; vertical field of view in degrees.

@@ -171,6 +171,8 @@ const BusCase kBusCases[] = {
      {"first1", "first2", "a.ping2", "a.ping1"}},
 };
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, MessageBusRules, testing::ValuesIn(kBusCases),
                          [](const testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 

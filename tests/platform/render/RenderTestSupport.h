@@ -32,6 +32,7 @@ class OffscreenTest : public ::testing::Test {
     engine::Engine::Reset();
     engine::Engine::SetClock(clock_);
     engine::SceneManager::CreateScene("Test");
+    engine::Screen::SetSize(kWidth, kHeight);
     RenderOptions o;
     o.width = kWidth;
     o.height = kHeight;

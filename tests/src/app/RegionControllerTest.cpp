@@ -129,6 +129,8 @@ TEST_P(RegionCaseTest, AndroidLocaleSelectsTheGroup) {
   EXPECT_TRUE(log_.Contains(std::string("Region was set to ") + c.selected + ", Region is in Group " + c.group));
 }
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Regions, RegionCaseTest,
     ::testing::Values(
