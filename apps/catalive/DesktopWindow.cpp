@@ -90,7 +90,13 @@ void DesktopWindow::Pump() {
         else if (e.key == render::WindowKey::Return) engine::Input::PressKey(engine::KeyCode::Return);
         else if (e.key == render::WindowKey::F12) Screenshot("screenshot-" + std::to_string(++screenshotCount));
         else if (e.key == render::WindowKey::F1) render::DevOverlay::Instance().Toggle();
+        if (e.key == render::WindowKey::F1) engine::Input::PressKey(engine::KeyCode::F1);
+        if (e.key == render::WindowKey::F12) engine::Input::PressKey(engine::KeyCode::F12);
         break;
+      // The mouse is the touch: window pixels were turned into screen pixels, origin bottom-left.
+      case render::WindowEventKind::PointerDown: engine::Input::QueuePointer(engine::PointerPhase::Down, {e.x, e.y}); break;
+      case render::WindowEventKind::PointerMove: engine::Input::QueuePointer(engine::PointerPhase::Move, {e.x, e.y}); break;
+      case render::WindowEventKind::PointerUp: engine::Input::QueuePointer(engine::PointerPhase::Up, {e.x, e.y}); break;
       default: break;
     }
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop run's picture: a window when a display is there (or offscreen with --headless) that
 // draws every frame, F12 and script screenshots into the screenshot folder, the window's close button
-// as quit, Escape as the back key, F1 for the developer overlay. The AR engine's camera frame is the
+// as quit, Escape as the back key, F1 for the developer overlay, the mouse as the touch. The AR engine's camera frame is the
 // background.
 
 #include <string>
