@@ -92,10 +92,12 @@ void SceneRenderer::UploadCameraImage() {
   if (!cameraSource_(image) || !image.pixels || image.width <= 0 || image.height <= 0) return;
   if (cameraTexture_ && image.frameId == cameraFrameId_ && cache_.device().IsValid(cameraTexture_)) return;
   RenderDevice& d = cache_.device();
+  const void* pixels = image.pixels;
+  const PixelFormat format = image.format;
   if (cameraTexture_ && d.IsValid(cameraTexture_)) {
-    d.UpdateTexture(cameraTexture_, image.width, image.height, image.format, image.pixels);
+    d.UpdateTexture(cameraTexture_, image.width, image.height, format, pixels);
   } else {
-    cameraTexture_ = d.CreateTexture(image.width, image.height, image.format, image.pixels);
+    cameraTexture_ = d.CreateTexture(image.width, image.height, format, pixels);
   }
   cameraFrameId_ = image.frameId;
   cameraImageSize_ = {image.width, image.height};

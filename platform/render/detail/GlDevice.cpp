@@ -181,7 +181,7 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
 void Formats(PixelFormat f, GLint& internal, GLenum& format) {
   switch (f) {
     case PixelFormat::RGBA8: internal = GL_RGBA8; format = GL_RGBA; break;
-    case PixelFormat::BGR8: internal = GL_RGB8; format = GL_BGR; break;
+    case PixelFormat::BGR8: internal = GL_R8; format = GL_RED; break;  // packed: three texels a pixel
     case PixelFormat::RGB8: internal = GL_RGB8; format = GL_RGB; break;
     case PixelFormat::R8:
     case PixelFormat::Gray8: internal = GL_R8; format = GL_RED; break;
@@ -189,6 +189,31 @@ void Formats(PixelFormat f, GLint& internal, GLenum& format) {
 }
 
 GLint Loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+// Camera frames arrive as three-byte BGR pixels. Drivers convert such uploads slowly, so they are stored
+// as plain bytes (a single-channel texture three times as wide) and put together here.
+const char* kPackedBgrFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform ivec2 uSize;
+out vec4 oColor;
+vec3 Pixel(ivec2 p) {
+  p = clamp(p, ivec2(0), uSize - 1);
+  return vec3(texelFetch(uTex, ivec2(p.x * 3 + 2, p.y), 0).r, texelFetch(uTex, ivec2(p.x * 3 + 1, p.y), 0).r,
+              texelFetch(uTex, ivec2(p.x * 3, p.y), 0).r);
+}
+void main() {
+  // Bilinear between the four nearest pixels, as the texture unit would.
+  vec2 f = vUv * vec2(uSize) - 0.5;
+  ivec2 i = ivec2(floor(f));
+  vec2 t = f - vec2(i);
+  vec3 c = mix(mix(Pixel(i), Pixel(i + ivec2(1, 0)), t.x), mix(Pixel(i + ivec2(0, 1)), Pixel(i + ivec2(1, 1)), t.x), t.y);
+  oColor = vec4(c, 1.0) * vColor;
+}
+)";
+
+int StoredWidth(PixelFormat f, int width) { return f == PixelFormat::BGR8 ? width * 3 : width; }
 
 }  // namespace
 
@@ -232,7 +257,8 @@ bool GlDevice::BuildPrograms() {
   meshProgram_ = spriteProgram_ ? Link(kMeshVs, kMeshFs, error_) : 0;
   depthProgram_ = meshProgram_ ? Link(kDepthVs, kDepthFs, error_) : 0;
   lineProgram_ = depthProgram_ ? Link(kLineVs, kLineFs, error_) : 0;
-  return lineProgram_ != 0;
+  bgrProgram_ = lineProgram_ ? Link(kSpriteVs, kPackedBgrFs, error_) : 0;
+  return bgrProgram_ != 0;
 }
 
 TextureHandle GlDevice::CreateTexture(int width, int height, PixelFormat format, const void* pixels) {
@@ -242,11 +268,11 @@ TextureHandle GlDevice::CreateTexture(int width, int height, PixelFormat format,
   t.format = format;
   glGenTextures(1, &t.id);
   glBindTexture(GL_TEXTURE_2D, t.id);
-  GLint internal;
-  GLenum fmt;
+  GLint internal = GL_RGBA8;
+  GLenum fmt = GL_RGBA;
   Formats(format, internal, fmt);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, fmt, GL_UNSIGNED_BYTE, pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, internal, StoredWidth(format, width), height, 0, fmt, GL_UNSIGNED_BYTE, pixels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -266,15 +292,15 @@ TextureHandle GlDevice::CreateTexture(int width, int height, PixelFormat format,
 bool GlDevice::UpdateTexture(TextureHandle texture, int width, int height, PixelFormat format, const void* pixels) {
   Texture* t = textures_.Get(texture);
   if (!t) return false;
-  GLint internal;
-  GLenum fmt;
+  GLint internal = GL_RGBA8;
+  GLenum fmt = GL_RGBA;
   Formats(format, internal, fmt);
   glBindTexture(GL_TEXTURE_2D, t->id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (t->width == width && t->height == height && t->format == format) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, fmt, GL_UNSIGNED_BYTE, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, StoredWidth(format, width), height, fmt, GL_UNSIGNED_BYTE, pixels);
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, fmt, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, StoredWidth(format, width), height, 0, fmt, GL_UNSIGNED_BYTE, pixels);
     t->width = width;
     t->height = height;
     t->format = format;
@@ -286,9 +312,9 @@ bool GlDevice::UpdateTexture(TextureHandle texture, int width, int height, Pixel
 bool GlDevice::UpdateTextureRegion(TextureHandle texture, int x, int y, int width, int height, PixelFormat format,
                                    const void* pixels) {
   Texture* t = textures_.Get(texture);
-  if (!t || x < 0 || y < 0 || x + width > t->width || y + height > t->height) return false;
-  GLint internal;
-  GLenum fmt;
+  if (!t || t->format == PixelFormat::BGR8 || x < 0 || y < 0 || x + width > t->width || y + height > t->height) return false;
+  GLint internal = GL_RGBA8;
+  GLenum fmt = GL_RGBA;
   Formats(format, internal, fmt);
   glBindTexture(GL_TEXTURE_2D, t->id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -503,10 +529,13 @@ void GlDevice::DrawPass(const DrawList& list, const Pass& pass, int tw, int th) 
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, uv)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, color)));
-    glUseProgram(spriteProgram_);
+    const Texture* bg = textures_.Get(pass.background);
+    const GLuint program = bg && bg->format == PixelFormat::BGR8 ? bgrProgram_ : spriteProgram_;
+    glUseProgram(program);
     const glm::mat4 identity(1.0f);
-    glUniformMatrix4fv(Loc(spriteProgram_, "uMatrix"), 1, GL_FALSE, glm::value_ptr(identity));
-    glUniform1i(Loc(spriteProgram_, "uTex"), 0);
+    glUniformMatrix4fv(Loc(program, "uMatrix"), 1, GL_FALSE, glm::value_ptr(identity));
+    glUniform1i(Loc(program, "uTex"), 0);
+    if (bg) glUniform2i(Loc(program, "uSize"), bg->width, bg->height);
     BindTexture(pass.background, 0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -736,7 +765,7 @@ void GlDevice::ReleaseAll() {
     glDeleteTextures(1, &shadowTex_);
     shadowFbo_ = 0;
   }
-  for (GLuint* prog : {&spriteProgram_, &meshProgram_, &depthProgram_, &lineProgram_}) {
+  for (GLuint* prog : {&spriteProgram_, &meshProgram_, &depthProgram_, &lineProgram_, &bgrProgram_}) {
     if (*prog) glDeleteProgram(*prog);
     *prog = 0;
   }

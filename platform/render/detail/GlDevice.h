@@ -71,7 +71,7 @@ class GlDevice final : public RenderDevice {
   ResourcePool<Texture, TextureTag> textures_;
   ResourcePool<Mesh, MeshTag> meshes_;
   ResourcePool<Target, RenderTargetTag> targets_;
-  GLuint spriteProgram_ = 0, meshProgram_ = 0, depthProgram_ = 0, lineProgram_ = 0;
+  GLuint spriteProgram_ = 0, meshProgram_ = 0, depthProgram_ = 0, lineProgram_ = 0, bgrProgram_ = 0;
   GLuint spriteVao_ = 0, spriteVbo_ = 0, spriteEbo_ = 0;
   GLuint lineVao_ = 0, lineVbo_ = 0;
   GLuint white_ = 0;
