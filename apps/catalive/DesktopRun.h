@@ -34,6 +34,8 @@ struct DesktopOptions {
   bool headless = true;      // offscreen drawing instead of a window
   std::string screenshotDir;  // where F12 and script screenshots go; empty: the working folder
   bool devOverlay = false;
+  std::string scriptFile;    // timed input steps, see DesktopScript
+  bool traceMessages = false;  // one log line per bus message posted
 };
 
 class DesktopRun {

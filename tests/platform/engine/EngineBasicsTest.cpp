@@ -110,6 +110,41 @@ TEST_F(SceneTransformTest, ParentingKeepsTheWorldPoseWhenAsked) {
   EXPECT_EQ(parent->parent(), nullptr);
 }
 
+TEST_F(SceneTransformTest, RotateTurnsAboutTheObjectsOwnAxesOrTheWorldAxes) {
+  // An object yawed 90 degrees looks along world +x with its right side toward world -z. A roll of
+  // 90 degrees about its own z axis keeps it looking along +x and turns its top toward +z; the same
+  // roll about the world z axis turns its view up to +y and its top toward -x.
+  struct Case {
+    const char* name;
+    glm::vec3 parentEuler, startEuler, delta;
+    engine::Space space;
+    glm::vec3 forward, up;
+  };
+  const Case cases[] = {
+      {"roll in own space", {0, 0, 0}, {0, 90, 0}, {0, 0, 90}, engine::Space::Self, {1, 0, 0}, {0, 0, 1}},
+      {"roll in world space", {0, 0, 0}, {0, 90, 0}, {0, 0, 90}, engine::Space::World, {0, 1, 0}, {-1, 0, 0}},
+      {"pitch in own space", {0, 0, 0}, {0, 90, 0}, {90, 0, 0}, engine::Space::Self, {0, -1, 0}, {1, 0, 0}},
+      {"pitch in world space", {0, 0, 0}, {0, 90, 0}, {90, 0, 0}, engine::Space::World, {1, 0, 0}, {0, 0, 1}},
+      // Below a yawed parent the world axes are still the world's, and the own axes follow the parent.
+      {"roll in own space below a parent", {0, 90, 0}, {0, 0, 0}, {0, 0, 90}, engine::Space::Self, {1, 0, 0}, {0, 0, 1}},
+      {"roll in world space below a parent", {0, 90, 0}, {0, 0, 0}, {0, 0, 90}, engine::Space::World, {0, 1, 0}, {-1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* parent = engine::SceneObject::Create("Parent");
+    parent->transform().SetLocalEulerAngles(c.parentEuler);
+    auto* object = engine::SceneObject::Create("Object", parent);
+    object->transform().SetLocalEulerAngles(c.startEuler);
+    object->transform().Rotate(c.delta, c.space);
+    EXPECT_TRUE(Near(object->transform().forward(), c.forward)) << object->transform().forward().x << ","
+                                                                 << object->transform().forward().y << ","
+                                                                 << object->transform().forward().z;
+    EXPECT_TRUE(Near(object->transform().up(), c.up)) << object->transform().up().x << "," << object->transform().up().y
+                                                       << "," << object->transform().up().z;
+    engine::SceneObject::DestroyImmediate(parent);
+  }
+}
+
 TEST_F(SceneTransformTest, LookAtAlongTheUpDirectionStaysFinite) {
   struct Case {
     glm::vec3 target;
