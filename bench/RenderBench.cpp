@@ -9,7 +9,7 @@
 #include "engine/Renderer.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
-#include "render/CameraBackground.h"
+#include "engine/CameraBackground.h"
 #include "render/GltfModel.h"
 #include "render/Light.h"
 #include "render/ModelRenderer.h"
@@ -94,7 +94,7 @@ struct Scene {
     cam->tag = "MainCamera";
     cam->AddComponent<engine::Camera>();
     auto* bg = engine::SceneObject::Create("CameraBackground", cam);
-    bg->AddComponent<render::CameraBackground>();
+    bg->AddComponent<engine::CameraBackground>();
     bg->AddComponent<engine::Renderer>();
     auto* sun = engine::SceneObject::Create("Sun");
     sun->transform().SetLocalEulerAngles({50, 30, 0});

@@ -3,7 +3,6 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/TypeRegistry.h"
-#include "render/CameraBackground.h"
 #include "render/Light.h"
 #include "render/ModelRenderer.h"
 #include "render/NullDevice.h"
@@ -141,7 +140,6 @@ void RegisterRenderTypes() {
   engine::TypeRegistry::Register<Light>("Light");
   engine::TypeRegistry::Register<ModelRenderer>("ModelRenderer");
   engine::TypeRegistry::Register<SpriteRenderer>("SpriteRenderer");
-  engine::TypeRegistry::Register<CameraBackground>("CameraBackground");
 }
 
 }  // namespace render

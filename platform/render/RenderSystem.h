@@ -74,7 +74,7 @@ class RenderSystem {
   bool hooked_ = false;
 };
 
-// Registers the renderer's component types (lights, model and sprite renderers, the camera background).
+// Registers the renderer's component types (lights, model and sprite renderers).
 void RegisterRenderTypes();
 // The packaged font, or the system's copy when the assets folder has none.
 std::string DefaultFontPath();

@@ -8,7 +8,7 @@
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
-#include "render/CameraBackground.h"
+#include "engine/CameraBackground.h"
 #include "render/Light.h"
 #include "render/Lines.h"
 #include "render/ModelRenderer.h"
@@ -178,7 +178,7 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
                         : detail::PerspectiveProjection(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
 
   // The camera image: from a background plane below this camera.
-  for (CameraBackground* bg : co.GetComponentsInChildren<CameraBackground>()) {
+  for (engine::CameraBackground* bg : co.GetComponentsInChildren<engine::CameraBackground>()) {
     if (!IsEnabled(*bg) || !cameraTexture_) continue;
     pass.background = cameraTexture_;
     if (auto* renderer = bg->gameObject().GetComponent<engine::Renderer>()) pass.backgroundTint = renderer->material()->color;

@@ -2,7 +2,7 @@
 
 #include "RenderTestSupport.h"
 
-#include "render/CameraBackground.h"
+#include "engine/CameraBackground.h"
 #include "render/Light.h"
 #include "render/ModelRenderer.h"
 #include "render/detail/UiGeometry.h"
@@ -41,7 +41,7 @@ TEST_P(BackgroundTint, DarkensTheCameraImageByItsFactor) {
   });
   engine::Camera* cam = AddCamera({1, 0, 0, 1});
   auto* plane = engine::SceneObject::Create("CameraBackground", &cam->gameObject());
-  plane->AddComponent<CameraBackground>();
+  plane->AddComponent<engine::CameraBackground>();
   plane->AddComponent<engine::Renderer>()->material()->color = glm::vec4(GetParam().tint, GetParam().tint, GetParam().tint, 1);
   const ImageData frame = Draw();
   for (glm::ivec2 p : {glm::ivec2(3, 3), glm::ivec2(kWidth / 2, kHeight / 2), glm::ivec2(kWidth - 4, kHeight - 4)}) {
@@ -74,7 +74,7 @@ TEST_F(OffscreenTest, TheCameraImageFillsTheViewCroppedNotStretched) {
     return true;
   });
   engine::Camera* cam = AddCamera();
-  engine::SceneObject::Create("Bg", &cam->gameObject())->AddComponent<CameraBackground>();
+  engine::SceneObject::Create("Bg", &cam->gameObject())->AddComponent<engine::CameraBackground>();
   const ImageData frame = Draw();
   EXPECT_GT(PixelAt(frame, 1, kHeight / 2).r, 0.9f);
   EXPECT_GT(PixelAt(frame, kWidth - 2, kHeight / 2).b, 0.9f);
