@@ -142,7 +142,7 @@ struct Scene {
 void BM_Frame1280x720(benchmark::State& state) {
   static const std::string model = WriteGrid(BenchDir(), 224);  // 100,352 triangles
   Scene scene;
-  scene.Build(model);
+  scene.Build(state.range(1) ? model : std::string());
   auto& rs = render::RenderSystem::Instance();
   rs.scene().SetShadowMapSize(static_cast<int>(state.range(0)));
   rs.RenderFrame();  // first frame: uploads
@@ -163,11 +163,18 @@ void BM_Frame1280x720(benchmark::State& state) {
   state.counters["prepare_submit_ms"] = (prepare + submit) / n;
   state.counters["frame_ms"] = whole / n;
   state.counters["fps"] = whole > 0 ? 1000.0 * n / whole : 0;
-  state.counters["triangles"] = 100352;
+  state.counters["triangles"] = state.range(1) ? 100352 : 0;
   scene.Teardown();
 }
-// The argument is the shadow map's size (0: no shadows).
-BENCHMARK(BM_Frame1280x720)->Arg(0)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Arguments: the shadow map's size (0: no shadows), and whether the 100k-triangle model is in the scene
+// (llvmpipe transforms vertices on the submitting thread, so the model's share shows in the submit time).
+BENCHMARK(BM_Frame1280x720)
+    ->Args({0, 1})
+    ->Args({1024, 1})
+    ->Args({1024, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 void BM_CameraUpload1280x720(benchmark::State& state) {
   Scene scene;
