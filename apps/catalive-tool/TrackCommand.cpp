@@ -1,13 +1,16 @@
 // track: runs the tracker over a camera source and prints every found page per frame; with a synthetic
-// source also the error against the ground truth and a summary.
+// source also the error against the ground truth and a summary, optionally beside a plain ORB + RANSAC
+// detector run on the same frames.
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "ToolCommand.h"
 #include "ToolSupport.h"
 #include "imagetarget/CameraSource.h"
 #include "imagetarget/ImageTracker.h"
+#include "imagetarget/PlainOrbBaseline.h"
 #include "imagetarget/TargetDatabase.h"
 #include "imagetarget/TrackingEvaluator.h"
 
@@ -21,6 +24,8 @@ nlohmann::json SummaryJson(const imagetarget::EvaluationSummary& s) {
           {"cornerErrorMedian", s.medianCornerError},
           {"cornerErrorP95", s.p95CornerError},
           {"cornerErrorMax", s.maxCornerError},
+          {"jitterRms", s.jitterRms},
+          {"stillPageFrames", s.stillPageFrames},
           {"falsePositiveFrames", s.falsePositiveFrames},
           {"falseFoundEvents", s.falseFoundEvents},
           {"framesToFound", s.framesToFound},
@@ -44,6 +49,7 @@ class TrackCommand : public ToolCommand {
     c.add_option("--calibration", calibration_, "OpenCV calibration file of the camera");
     c.add_option("--max-targets", maxTargets_, "pages tracked at once");
     c.add_flag("--summary-only", summaryOnly_, "print only the summary");
+    c.add_flag("--baseline", baseline_, "also score a plain ORB + RANSAC detector on the same frames");
     c.add_flag("--no-filter", noFilter_, "show the raw measured corners instead of the filtered ones");
     c.add_option("--filter-min-cutoff", minCutoff_, "One-Euro filter: cut-off in Hz when still");
     c.add_option("--filter-beta", beta_, "One-Euro filter: cut-off growth with speed");
@@ -84,7 +90,9 @@ class TrackCommand : public ToolCommand {
     if (beta_ >= 0) settings.filter.beta = beta_;
     if (dCutoff_ > 0) settings.filter.derivativeCutoffHz = dCutoff_;
     imagetarget::ImageTracker tracker(db, settings);
-    imagetarget::TrackingEvaluator evaluator;
+    imagetarget::TrackingEvaluator evaluator, baselineEvaluator;
+    std::optional<imagetarget::PlainOrbBaseline> baseline;
+    if (baseline_) baseline.emplace(db);
     bool haveTruth = false;
     nlohmann::json frames = nlohmann::json::array();
     imagetarget::CameraFrame frame;
@@ -95,6 +103,7 @@ class TrackCommand : public ToolCommand {
       if (frame.hasTruth) {
         haveTruth = true;
         errors = evaluator.Add(frame, result);
+        if (baseline) baselineEvaluator.Add(frame, baseline->ProcessFrame(frame.image));
       }
       if (summaryOnly_) continue;
       if (json_) {
@@ -128,9 +137,11 @@ class TrackCommand : public ToolCommand {
       nlohmann::json doc{{"ok", true}, {"camera", camera_}, {"targets", added}};
       if (!summaryOnly_) doc["frames"] = frames;
       if (haveTruth) doc["summary"] = SummaryJson(summary);
+      if (haveTruth && baseline) doc["baseline"] = SummaryJson(baselineEvaluator.Summary());
       PrintJson(doc);
     } else if (haveTruth) {
       std::cout << "summary: " << SummaryJson(summary).dump() << std::endl;
+      if (baseline) std::cout << "baseline: " << SummaryJson(baselineEvaluator.Summary()).dump() << std::endl;
     }
     return 0;
   }
@@ -142,6 +153,7 @@ class TrackCommand : public ToolCommand {
   int frames_ = 0;
   int maxTargets_ = 4;
   bool summaryOnly_ = false;
+  bool baseline_ = false;
   bool noFilter_ = false;
   double minCutoff_ = -1;
   double beta_ = -1;
