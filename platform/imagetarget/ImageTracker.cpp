@@ -8,6 +8,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include "engine/Log.h"
+#include "imagetarget/detail/FrameConditioning.h"
 #include "imagetarget/detail/Geometry.h"
 #include "imagetarget/detail/TemplateAligner.h"
 
@@ -195,6 +196,10 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
     gray = frame;
   }
   if (gray.depth() != CV_8U) gray.convertTo(gray, CV_8U);
+  // A noisy frame (low light, a small sensor) is smoothed for tracking and recognition alike; the noise is
+  // estimated on the frame's centre, which is enough and a quarter of the cost.
+  const cv::Rect centre(gray.cols / 4, gray.rows / 4, std::max(3, gray.cols / 2), std::max(3, gray.rows / 2));
+  gray = detail::Denoise(gray, detail::EstimateNoise(gray(centre & cv::Rect(0, 0, gray.cols, gray.rows))));
 
   auto dropTrack = [&](size_t i) {
     if (tracks_[i].found) result.events.push_back({TargetEventKind::Lost, tracks_[i].id, tracks_[i].name});
@@ -260,7 +265,8 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
       cv::polylines(mask, poly, true, cv::Scalar(0), 24);
     }
     const int room = settings_.maxSimultaneousTargets - measuredCount;
-    const auto detections = recognizer_.Recognize(gray, mask, db_, exclude, settings_.recognitionBudgetMs, room);
+    const auto detections =
+        recognizer_.Recognize(detail::StretchContrast(gray), mask, db_, exclude, settings_.recognitionBudgetMs, room);
     for (const auto& d : detections) {
       auto it = std::find_if(tracks_.begin(), tracks_.end(), [&](const Track& t) { return t.id == d.id; });
       if (it == tracks_.end()) {

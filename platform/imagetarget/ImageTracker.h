@@ -29,7 +29,7 @@ struct TrackerSettings {
   std::string calibrationFile;  // when set, used instead of the field of view
   bool filterEnabled = true;
   OneEuroSettings filter{1.0, 0.5, 3.0};
-  int minInliers = 15;
+  int minInliers = 12;
 };
 
 class ImageTracker {
