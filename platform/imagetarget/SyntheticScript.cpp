@@ -361,13 +361,15 @@ cv::Matx33d SyntheticScript::PageHomography(const Page& page, const Keyframe& k)
   return hm * (1.0 / hm(2, 2));
 }
 
-cv::Mat SyntheticScript::DrawScene(double time, const std::vector<const Effect*>& active, bool hidePages,
+cv::Mat SyntheticScript::DrawScene(double time, int frameIndex, const std::vector<const Effect*>& active, bool hidePages,
                                    std::vector<cv::Mat>* pageMasks, cv::Mat* handMask) const {
   cv::Mat canvas;
   background_.convertTo(canvas, CV_32FC3);
   cv::Mat pagesMask = cv::Mat::zeros(size_, CV_32F);
   for (const auto& page : pages_) {
-    const Keyframe k = StateAt(page, time);
+    Keyframe k = StateAt(page, time);
+    // Shown or hidden for the whole exposure, as the frame's own instant says, so the truth holds.
+    k.hidden = StateAt(page, frameIndex).hidden;
     // The printed picture's homography; the paper margin lies around it.
     const cv::Matx33d hm = PageHomography(page, k) * cv::Matx33d(1, 0, -page.marginPx, 0, 1, -page.marginPx, 0, 0, 1);
     const Corners quad = detail::TransformCorners(hm, detail::ImageCorners(page.image.size()));
@@ -476,12 +478,12 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
   // Sub-exposures spread over the open shutter, centred on the frame's own instant (the ground truth's).
   std::vector<cv::Mat> masks;
   cv::Mat handMask;
-  cv::Mat canvas = DrawScene(index, active, hidePages, &masks, &handMask);
+  cv::Mat canvas = DrawScene(index, index, active, hidePages, &masks, &handMask);
   if (subframes > 1 && exposure > 0) {
     for (int k = 0; k < subframes; ++k) {
       const double t = index + exposure * (double(k) / (subframes - 1) - 0.5);
       if (k == (subframes - 1) / 2 && subframes % 2 == 1) continue;  // the centre is drawn already
-      canvas += DrawScene(t, active, hidePages, nullptr, nullptr);
+      canvas += DrawScene(t, index, active, hidePages, nullptr, nullptr);
     }
     canvas *= 1.0 / (subframes % 2 == 1 ? subframes : subframes + 1);
   }

@@ -93,8 +93,9 @@ class SyntheticScript {
  private:
   Keyframe StateAt(const Page& page, double time) const;
   cv::Matx33d PageHomography(const Page& page, const Keyframe& k) const;
-  // Background, pages, highlight and hand at one instant; fills `pageMasks` with each page's coverage.
-  cv::Mat DrawScene(double time, const std::vector<const Effect*>& active, bool hidePages,
+  // Background, pages, highlight and hand at one instant of frame `frameIndex`'s exposure (which decides
+  // whether a page is shown); fills `pageMasks` with each page's coverage.
+  cv::Mat DrawScene(double time, int frameIndex, const std::vector<const Effect*>& active, bool hidePages,
                     std::vector<cv::Mat>* pageMasks, cv::Mat* handMask) const;
 
   cv::Size size_{640, 480};
