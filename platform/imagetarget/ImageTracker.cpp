@@ -90,6 +90,10 @@ void ImageTracker::PrepareIntrinsics(cv::Size size) {
   intrinsics_ = CameraIntrinsics::FromFieldOfView(size, settings_.horizontalFovDegrees);
 }
 
+bool ImageTracker::ShowableQuad(const Corners& quad, cv::Size frame) {
+  return detail::PlausibleQuad(quad, 0.002 * frame.width * frame.height);
+}
+
 bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   const TargetEntry* target = db_.Find(track.id);
   if (!target) return false;
@@ -134,8 +138,7 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   align.flowLevels = 1;
   const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction, align);
   if (!aligned.ok) return false;
-  const double minArea = 0.002 * gray.cols * gray.rows;
-  if (!detail::PlausibleQuad(detail::TransformCorners(aligned.homography, target->ImageCorners()), minArea)) return false;
+  if (!ShowableQuad(detail::TransformCorners(aligned.homography, target->ImageCorners()), gray.size())) return false;
   track.h = aligned.homography;
   track.inliers = aligned.inliers;
   return true;
@@ -232,6 +235,7 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
     Track& t = tracks_[i];
     t.measured = TrackPage(t, gray);
     if (t.measured) {
+      if (t.misses > 0) t.filter.Reset();  // seen again after a gap: show the new place at once
       t.misses = 0;
       ++t.seen;
     } else if (!t.found) {
