@@ -48,6 +48,7 @@ class TrackCommand : public ToolCommand {
     c.add_option("--fov", fov_, "horizontal field of view of the camera in degrees");
     c.add_option("--calibration", calibration_, "OpenCV calibration file of the camera");
     c.add_option("--max-targets", maxTargets_, "pages tracked at once");
+    c.add_option("--recognition-budget", budgetMs_, "milliseconds of recognition per frame at most");
     c.add_flag("--summary-only", summaryOnly_, "print only the summary");
     c.add_flag("--baseline", baseline_, "also score a plain ORB + RANSAC detector on the same frames");
     c.add_flag("--no-filter", noFilter_, "show the raw measured corners instead of the filtered ones");
@@ -85,6 +86,7 @@ class TrackCommand : public ToolCommand {
     settings.horizontalFovDegrees = fov_;
     settings.calibrationFile = calibration_;
     settings.maxSimultaneousTargets = maxTargets_;
+    if (budgetMs_ > 0) settings.recognitionBudgetMs = budgetMs_;
     settings.filterEnabled = !noFilter_;
     if (minCutoff_ > 0) settings.filter.minCutoffHz = minCutoff_;
     if (beta_ >= 0) settings.filter.beta = beta_;
@@ -152,6 +154,7 @@ class TrackCommand : public ToolCommand {
   double fov_ = 60;
   int frames_ = 0;
   int maxTargets_ = 4;
+  double budgetMs_ = 0;
   bool summaryOnly_ = false;
   bool baseline_ = false;
   bool noFilter_ = false;

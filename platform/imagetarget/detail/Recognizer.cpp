@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
-#include <cstdio>
-#include <cstdlib>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
@@ -211,25 +209,24 @@ FeatureGrid::FeatureGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size fr
 }
 
 std::vector<std::pair<int, int>> Recognizer::GuidedMatches(const TargetEntry& target, const cv::Matx33d& h,
-                                                           const FrameFeatures& frame) const {
+                                                           const FrameFeatures& frame, double radius) const {
   // Every target feature looks for its descriptor among the frame features near where `h` puts it: with
   // the place known, no ratio test against the whole frame is needed, so a half-hidden page keeps its matches.
-  constexpr double kRadius = 10.0;
   constexpr int kMaxDistance = 72;
   const FeatureGrid& grid = *frame.grid;
   std::vector<int> bestTarget(frame.keypoints->size(), -1), bestDistance(frame.keypoints->size(), 1 << 20);
   for (size_t j = 0; j < target.keypoints.size(); ++j) {
     const cv::Point2d p = Apply(h, cv::Point2d(target.keypoints[j]));
-    if (!(p.x >= -kRadius && p.y >= -kRadius && p.x < grid.cols * grid.cell && p.y < grid.rows * grid.cell)) continue;
-    const int x0 = std::max(0, int((p.x - kRadius) / grid.cell)), x1 = std::min(grid.cols - 1, int((p.x + kRadius) / grid.cell));
-    const int y0 = std::max(0, int((p.y - kRadius) / grid.cell)), y1 = std::min(grid.rows - 1, int((p.y + kRadius) / grid.cell));
+    if (!(p.x >= -radius && p.y >= -radius && p.x < grid.cols * grid.cell && p.y < grid.rows * grid.cell)) continue;
+    const int x0 = std::max(0, int((p.x - radius) / grid.cell)), x1 = std::min(grid.cols - 1, int((p.x + radius) / grid.cell));
+    const int y0 = std::max(0, int((p.y - radius) / grid.cell)), y1 = std::min(grid.rows - 1, int((p.y + radius) / grid.cell));
     const uint8_t* d = target.descriptors.ptr<uint8_t>(int(j));
     int best = 1 << 20, second = 1 << 20, bestIdx = -1;
     for (int cy = y0; cy <= y1; ++cy) {
       for (int cx = x0; cx <= x1; ++cx) {
         for (const int i : grid.cells[size_t(cy * grid.cols + cx)]) {
           const cv::Point2f& q = (*frame.keypoints)[size_t(i)].pt;
-          if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) > kRadius * kRadius) continue;
+          if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) > radius * radius) continue;
           const int dist = HammingIndex::Distance(d, frame.descriptors->ptr<uint8_t>(i));
           if (dist < best) {
             second = best;
@@ -283,9 +280,29 @@ bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, con
   if (h.empty() || inliers < kFallbackInliers) return false;
   const double minArea = settings_.minAreaFraction * gray.cols * gray.rows;
   cv::Matx33d hm(h);
-  // A first fit that makes a plausible page is widened by matches guided by it, then fitted again.
-  if (PlausibleQuad(TransformCorners(hm, target.ImageCorners()), 0.25 * minArea, 10.0, 0.05)) {
-    const auto guided = GuidedMatches(target, hm, frame);
+  // A first fit that makes a plausible page is widened by matches guided by it, then fitted again. When the
+  // homography's few inliers lie close together (a hand over the rest of the page) it may throw the far
+  // corners anywhere; an affine fit of the same matches is steadier and guides with a wider radius.
+  cv::Matx33d seed = hm;
+  double radius = 10.0;
+  bool seeded = PlausibleQuad(TransformCorners(hm, target.ImageCorners()), 0.25 * minArea, 10.0, 0.05);
+  if (!seeded) {
+    std::vector<cv::Point2f> src, dst;
+    for (const auto& [q, t] : consistent) {
+      src.push_back(target.keypoints[size_t(t)]);
+      dst.push_back((*frame.keypoints)[size_t(q)].pt);
+    }
+    std::vector<uchar> inl;
+    const cv::Mat a = cv::estimateAffine2D(src, dst, inl, cv::RANSAC, 6.0, 500, 0.99);
+    if (!a.empty() && cv::countNonZero(inl) > kFallbackInliers) {
+      seed = cv::Matx33d(a.at<double>(0, 0), a.at<double>(0, 1), a.at<double>(0, 2), a.at<double>(1, 0), a.at<double>(1, 1),
+                         a.at<double>(1, 2), 0, 0, 1);
+      radius = 18.0;
+      seeded = PlausibleQuad(TransformCorners(seed, target.ImageCorners()), 0.25 * minArea, 10.0, 0.05);
+    }
+  }
+  if (seeded) {
+    const auto guided = GuidedMatches(target, seed, frame, radius);
     int guidedInliers = 0;
     if (int(guided.size()) >= settings_.minInliers) {
       cv::Mat g = fit(guided, 4.0, settings_.minInliers, &guidedInliers);
@@ -296,15 +313,8 @@ bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, con
       }
     }
   }
-  static const bool dbg = std::getenv("IT_DEBUG") != nullptr;
-  if (dbg) {
-    const auto q = TransformCorners(hm, target.ImageCorners());
-    std::fprintf(stderr, "%s: %zu/%zu matches, %d inliers, plausible %d (%.0f,%.0f %.0f,%.0f %.0f,%.0f %.0f,%.0f)\n", target.name.c_str(), consistent.size(), matches.size(), inliers,
-                 PlausibleQuad(q, minArea), q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y, q[3].x, q[3].y);
-  }
   if (!AcceptFit(inliers, settings_.minInliers, TransformCorners(hm, target.ImageCorners()), minArea)) return false;
   AlignResult refined = TemplateAligner::Align(gray, target, hm, AlignSettings{12, 0.3, 2});
-  if (dbg) std::fprintf(stderr, "  align %d inliers %d usable %d\n", refined.ok, refined.inliers, refined.usable);
   if (!refined.ok) return false;
   if (!PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;
   out.id = target.id;

@@ -71,8 +71,9 @@ class Recognizer {
   bool FullMatch(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame, Detection& out) const;
   bool FitAndCheck(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
                    const std::vector<std::pair<int, int>>& matches, Detection& out, int* inliersOut) const;
+  // Matches of the target's features with frame features within `radius` pixels of where `h` puts them.
   std::vector<std::pair<int, int>> GuidedMatches(const TargetEntry& target, const cv::Matx33d& h,
-                                                 const FrameFeatures& frame) const;
+                                                 const FrameFeatures& frame, double radius) const;
 
   RecognizerSettings settings_;
   RecognizerStats stats_;
