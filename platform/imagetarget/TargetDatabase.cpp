@@ -32,12 +32,12 @@ std::vector<cv::Point2f> TrackPoints(const cv::Mat& level) {
   return pts;
 }
 
-// Views of the page as seen at a steep tilt (about 65 degrees) about four axes: ORB copes with about 50
+// Views of the page as seen at steep tilts (55 and 72 degrees) about four axes: ORB copes with about 45
 // degrees, so features taken from foreshortened copies let a steep page be recognised. Their keypoints are
 // mapped back onto the page.
 void AddTiltedViews(const cv::Mat& gray, double sx, double sy, TargetEntry& entry) {
-  constexpr double kSquash = 0.42;  // cos 65 degrees
-  constexpr int kFeaturesPerView = 120;
+  constexpr int kFeaturesPerView = 90;
+  for (const double kSquash : {0.57, 0.31})  // cos 55 and cos 72 degrees
   for (const double axisDeg : {0.0, 45.0, 90.0, 135.0}) {
     const double a = axisDeg * CV_PI / 180, c = std::cos(a), s = std::sin(a);
     // Squash across the tilt axis: R(a) * diag(1, k) * R(-a), then shift the result into view.
@@ -52,7 +52,7 @@ void AddTiltedViews(const cv::Mat& gray, double sx, double sy, TargetEntry& entr
       minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
     }
     const cv::Matx23d warp(m(0, 0), m(0, 1), -minX, m(1, 0), m(1, 1), -minY);
-    // Blur across the squashed direction first, as the camera's own pixels would.
+    // Blur before squashing, as the camera's own pixels would, so the view does not alias.
     cv::Mat smooth, view;
     cv::GaussianBlur(gray, smooth, cv::Size(), 0.8 * std::sqrt(1 / (kSquash * kSquash) - 1));
     cv::warpAffine(smooth, view, cv::Mat(warp), cv::Size(int(std::ceil(maxX - minX)), int(std::ceil(maxY - minY))),
