@@ -134,7 +134,6 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   // The flow from the last frame has already brought the estimate close: a light alignment suffices.
   detail::AlignSettings align;
   align.maxPoints = 96;
-  align.minInlierRatio = 0.2;  // a hand may cover half the page: what is left must agree, not be most of it
   align.window = 11;
   align.flowLevels = 1;
   const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction, align);

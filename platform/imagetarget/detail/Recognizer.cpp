@@ -43,7 +43,8 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   std::vector<Detection> found;
   if (db.Count() == 0 || db.ShardCount() == 0 || maxDetections <= 0) return found;
 
-  FeatureSet features = ExtractSpread(gray, settings_.frameFeatures, mask);
+  // Spread over the frame, so a small page in front of a busy background keeps its share of the features.
+  FeatureSet features = ExtractSpread(gray, settings_.frameFeatures, mask, nullptr, 20, 1.4);
   stats_.features = int(features.keypoints.size());
   const FeatureGrid grid(features.keypoints, gray.size());
   const FrameFeatures frame{&features.keypoints, &features.descriptors, &grid};

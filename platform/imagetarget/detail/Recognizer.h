@@ -26,7 +26,7 @@ struct RecognizerSettings {
   int maxCandidates = 4;  // targets verified per call at most
   int minVotes = 6;
   int minInliers = 12;
-  double minAreaFraction = 0.004;  // of the frame
+  double minAreaFraction = 0.01;  // of the frame: a page seen smaller than this has too few pixels to be sure of
 };
 
 // Matches (frame feature, target keypoint) that agree on the page's turn and scale in the frame.
