@@ -2,7 +2,6 @@
 
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneManager.h"
-#include "engine/WebRequest.h"
 
 #include <cmath>
 #include <map>
@@ -26,13 +25,18 @@ std::coroutine_handle<> Routine::await_suspend(Handle caller) noexcept {
   return child;
 }
 
-void Routine::await_resume() noexcept {
+void Routine::await_resume() {
   if (!caller_) return;
   auto& p = caller_.promise();
-  if (p.child) p.child.destroy();
+  std::exception_ptr error;
+  if (p.child) {
+    error = p.child.promise().error;
+    p.child.destroy();
+  }
   p.child = {};
   p.wait = WaitKind::None;
   caller_ = {};
+  if (error) std::rethrow_exception(error);
 }
 
 void Routine::Destroy() {
@@ -90,10 +94,6 @@ void WaitUntil::await_suspend(Routine::Handle h) const noexcept {
     pending.erase(it);
   }
   h.promise().pass = RoutineScheduler::Instance().Pass();
-}
-
-WaitUntil WaitFor(std::shared_ptr<WebRequest> request) {
-  return WaitUntil([request] { return !request || request->IsDone(); });
 }
 
 WaitUntil WaitFor(std::shared_ptr<AsyncOperation> operation) {

@@ -1,9 +1,13 @@
 #include "engine/RoutineScheduler.h"
 
 #include "engine/Component.h"
+#include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/TypeRegistry.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -20,6 +24,7 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
   entry->owner = owner ? owner->Handle() : ObjectHandle{};
   entry->root = routine.Release();
   Entry& e = *entry;
+  if (entry->owner.slot != 0) byOwnerSlot_[entry->owner.slot].push_back(entry.get());
   entries_.push_back(std::move(entry));
   Resume(e, e.root);
   if (e.root && e.root.done()) {
@@ -40,6 +45,27 @@ void RoutineScheduler::Resume(Entry& entry, Routine::Handle h) {
   h.resume();
   --depth_;
   entry.running = false;
+  // An error ends the whole chain: it has passed up to the outermost routine, which is done now.
+  if (entry.root && entry.root.done() && entry.root.promise().error) {
+    LogError(entry, std::exchange(entry.root.promise().error, nullptr));
+    entry.stopped = true;
+  }
+}
+
+void RoutineScheduler::LogError(const Entry& entry, std::exception_ptr error) {
+  std::string what = "unknown error";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::string where = "a routine";
+  if (const auto* owner = static_cast<const Component*>(Object::Lookup(entry.owner))) {
+    const TypeInfo* type = owner->Type();
+    where += std::string(" of ") + (type ? type->name : std::string("a component")) + " on '" + owner->name() + "'";
+  }
+  Log::Error("UnhandledException: " + what + " (in " + where + ")");
 }
 
 void RoutineScheduler::StopEntry(Entry& e) {
@@ -65,9 +91,12 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 void RoutineScheduler::StopAll(const Component* owner) {
   if (!owner) return;
   const ObjectHandle h = owner->Handle();
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    Entry& e = *entries_[i];
-    if (e.owner == h && !e.stopped) StopEntry(e);
+  const auto it = byOwnerSlot_.find(h.slot);
+  if (it == byOwnerSlot_.end()) return;
+  // A copy: stopping a routine runs its frames' destructors, which may start others.
+  const std::vector<Entry*> owned = it->second;
+  for (Entry* e : owned) {
+    if (e->owner == h && !e->stopped) StopEntry(*e);
   }
 }
 
@@ -99,7 +128,15 @@ void RoutineScheduler::StepEntry(Entry& entry, bool endOfFrame) {
       ready = !endOfFrame && pass_ > p.pass && Time::timeAsDouble() >= p.until;
       break;
     case WaitKind::Until:
-      ready = !endOfFrame && pass_ > p.pass && (!p.predicate || p.predicate());
+      if (endOfFrame || pass_ <= p.pass) break;
+      try {
+        ready = !p.predicate || p.predicate();
+      } catch (...) {
+        // The condition belongs to the routine: its error ends the routine like one thrown inside it.
+        LogError(entry, std::current_exception());
+        StopEntry(entry);
+        return;
+      }
       break;
     case WaitKind::EndOfFrame:
       ready = endOfFrame && Time::frameCount() >= p.frame;
@@ -143,6 +180,14 @@ void RoutineScheduler::Compact() {
     if (e.stopped && e.root) DestroyRoutineChain(std::exchange(e.root, {}));
   }
   --depth_;
+  for (const auto& e : entries_) {
+    if (!(e->stopped || !e->root) || e->owner.slot == 0) continue;
+    auto it = byOwnerSlot_.find(e->owner.slot);
+    if (it == byOwnerSlot_.end()) continue;
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), e.get()), list.end());
+    if (list.empty()) byOwnerSlot_.erase(it);
+  }
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->stopped || !e->root; }),
                  entries_.end());
 }
@@ -156,6 +201,7 @@ void RoutineScheduler::Clear() {
   }
   --depth_;
   entries_.clear();
+  byOwnerSlot_.clear();
 }
 
 }  // namespace engine

@@ -6,7 +6,9 @@
 #include "engine/Routine.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -46,10 +48,14 @@ class RoutineScheduler {
   // Resumes the innermost waiting routine of an entry if its wait is over.
   void StepEntry(Entry& entry, bool endOfFrame);
   void Resume(Entry& entry, Routine::Handle h);
+  static void LogError(const Entry& entry, std::exception_ptr error);
   void StopEntry(Entry& entry);
   void Compact();
 
   std::vector<std::unique_ptr<Entry>> entries_;
+  // The entries of each owner by its slot, in start order, so stopping a component's routines (done for
+  // every component that is deactivated or destroyed) costs nothing for the many that have none.
+  std::unordered_map<uint32_t, std::vector<Entry*>> byOwnerSlot_;
   uint64_t nextId_ = 1;
   uint64_t pass_ = 1;
   bool inEndOfFrame_ = false;
