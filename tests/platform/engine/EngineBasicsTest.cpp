@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -342,6 +343,44 @@ TEST(FileUtilTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporary) {
   std::filesystem::remove_all(dir);
 }
 
+// Several files with one flush: each written or refused on its own, an old file replaced whole,
+// no temporary file left behind.
+TEST(FileUtilTest, SeveralFilesAreWrittenAtomicallyTogether) {
+  namespace fs = std::filesystem;
+  const auto dir = fs::temp_directory_path() / ("catalive-atomic-batch-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_TRUE(engine::WriteFileAtomically((dir / "old.bin").string(), "old content"));
+  ASSERT_TRUE(engine::WriteFileAtomically((dir / "blocker").string(), "a file, not a folder"));
+  const std::string big(200000, 'z');
+  const std::vector<engine::FileWrite> writes = {
+      {(dir / "new.bin").string(), "new"},
+      {(dir / "old.bin").string(), "replaced"},
+      {(dir / "blocker" / "inside.bin").string(), "refused"},
+      {(dir / "big.bin").string(), big},
+      {(dir / "empty.bin").string(), ""},
+  };
+  const std::vector<std::string> errors = engine::WriteFilesAtomically(writes);
+  ASSERT_EQ(errors.size(), writes.size());
+  const std::string expected[] = {"new", "replaced", "", big, ""};
+  for (size_t i = 0; i < writes.size(); ++i) {
+    SCOPED_TRACE(writes[i].path);
+    if (i == 2) {
+      EXPECT_NE(errors[i].find("cannot write"), std::string::npos) << errors[i];
+      continue;
+    }
+    EXPECT_EQ(errors[i], "");
+    std::string text;
+    ASSERT_TRUE(engine::ReadTextFile(writes[i].path, text));
+    EXPECT_EQ(text, expected[i]);
+  }
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"big.bin", "blocker", "empty.bin", "new.bin", "old.bin"}));
+  EXPECT_TRUE(engine::WriteFilesAtomically({}).empty());
+  fs::remove_all(dir);
+}
+
 TEST(RandomTest, FloatRangesIncludeBothEndsAndIntegerRangesExcludeTheTop) {
   engine::Random::InitState(7);
   // A range two floats wide shows whether both ends come out.
@@ -370,7 +409,8 @@ TEST(ApplicationTest, OnlyWebAndStoreLinksAreOpened) {
   const std::pair<const char*, bool> cases[] = {
       {"https://shop.example/item?id=3", true}, {"http://example.com", true}, {"market://details?id=x", true},
       {"itms-apps://apps.apple.com/app/id1", true}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-      {"https://a.example/$(reboot)", false}, {"https://a.example/ b", false}, {"", false}, {"https://", false}};
+      {"https://a.example/$(reboot)", false}, {"https://a.example/ b", false}, {"", false}, {"https://", false},
+      {"https://play.example/store/apps/details?id=x&hl=de", true}, {"https://a.example/`id`", false}};
   std::vector<std::string> opened;
   engine::Application::SetUrlOpener([&](const std::string& url) {
     opened.push_back(url);
@@ -378,7 +418,7 @@ TEST(ApplicationTest, OnlyWebAndStoreLinksAreOpened) {
   });
   engine::Log::SetTerminalEnabled(false);
   for (const auto& [url, ok] : cases) EXPECT_EQ(engine::Application::OpenURL(url), ok) << url;
-  EXPECT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened.size(), 5u);
   engine::Application::ResetForTests();
 }
 
