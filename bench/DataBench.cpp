@@ -29,8 +29,8 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/Settings.h"
-#include "engine/WebClient.h"
-#include "engine/WebRequest.h"
+#include "net/WebClient.h"
+#include "net/WebRequest.h"
 #include "msgbus/MessageBus.h"
 
 namespace {

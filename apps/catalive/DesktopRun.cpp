@@ -12,11 +12,12 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/Reachability.h"
+#include "net/Reachability.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
-#include "engine/UIWidgets.h"
-#include "engine/WebClient.h"
+#include "engine/EngineTypes.h"
+#include "ui/UIWidgets.h"
+#include "net/WebClient.h"
 #include "imagetarget/ArEngine.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
@@ -218,6 +219,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   uiflow::UIFlow::SetAutoAcceptDialogs(o.autoAcceptDialogs);
 
   engine::RegisterEngineTypes();
+  engine::RegisterUiTypes();
   uiflow::RegisterUIFlowTypes();
   RegisterAppTypes();
   RegisterDataTypes();

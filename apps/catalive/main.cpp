@@ -1,7 +1,7 @@
 // catalive: the desktop development run.
 #include "DesktopRun.h"
 
-#include "engine/WebClient.h"
+#include "net/WebClient.h"
 
 int main(int argc, char** argv) {
   DesktopOptions options;

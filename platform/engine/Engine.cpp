@@ -6,7 +6,6 @@
 #include "engine/Lifecycle.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneManager.h"
-#include "engine/WebClient.h"
 
 #include <algorithm>
 #include <map>
@@ -24,6 +23,7 @@ struct Hook {
 struct State {
   std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
   std::vector<Hook> hooks;
+  std::vector<std::pair<FramePhase, std::function<void()>>> facilitySteps;
   int nextHook = 1;
   double fixedAccumulator = 0.0;
 };
@@ -34,6 +34,9 @@ State& S() {
 }
 
 void RunHooks(FramePhase phase) {
+  for (const auto& [stepPhase, step] : S().facilitySteps) {
+    if (stepPhase == phase) step();
+  }
   // Copy: a hook may add or remove hooks. One added waits for the next frame; one removed by an
   // earlier hook of this phase is not called (its owner may be gone).
   std::vector<std::pair<int, std::function<void()>>> due;
@@ -72,7 +75,7 @@ void Engine::Step() {
   if (steps == 8) S().fixedAccumulator = 0.0;
   Lifecycle::RunUpdate();
   // Finished web requests are picked up here, so routines waiting on them resume this frame.
-  WebClient::Poll();
+  RunHooks(FramePhase::WebResults);
   RunHooks(FramePhase::BeforeRoutines);
   RoutineScheduler::Instance().RunRoutinePhase();
   DelayedCalls::Instance().RunDue();
@@ -108,6 +111,10 @@ int Engine::AddHook(FramePhase phase, std::function<void()> hook) {
 void Engine::RemoveHook(int id) {
   auto& hooks = S().hooks;
   hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const Hook& h) { return h.id == id; }), hooks.end());
+}
+
+void Engine::AddFacilityStep(FramePhase phase, std::function<void()> step) {
+  S().facilitySteps.emplace_back(phase, std::move(step));
 }
 
 bool Engine::HasHook(int id) {

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-enum class FramePhase { Input, AR, Fixed, BeforeRoutines, Animation, Render };
+enum class FramePhase { Input, AR, Fixed, WebResults, BeforeRoutines, Animation, Render };
 
 class Engine {
  public:
@@ -26,6 +26,9 @@ class Engine {
   static bool StepUntil(const std::function<bool()>& condition, int maxFrames, double dt);
 
   static int AddHook(FramePhase phase, std::function<void()> hook);
+  // A facility's own step (the web client's result pick-up, ...): runs before the phase's hooks and,
+  // unlike a hook, lives as long as the process, so Reset() does not unplug a library from the loop.
+  static void AddFacilityStep(FramePhase phase, std::function<void()> step);
   static void RemoveHook(int id);
   static bool HasHook(int id);
 

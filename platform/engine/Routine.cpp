@@ -2,7 +2,6 @@
 
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneManager.h"
-#include "engine/WebRequest.h"
 
 #include <cmath>
 #include <map>
@@ -90,10 +89,6 @@ void WaitUntil::await_suspend(Routine::Handle h) const noexcept {
     pending.erase(it);
   }
   h.promise().pass = RoutineScheduler::Instance().Pass();
-}
-
-WaitUntil WaitFor(std::shared_ptr<WebRequest> request) {
-  return WaitUntil([request] { return !request || request->IsDone(); });
 }
 
 WaitUntil WaitFor(std::shared_ptr<AsyncOperation> operation) {

@@ -117,10 +117,7 @@ class WaitUntil {
 };
 
 struct AsyncOperation;
-class WebRequest;
-// Waits until a scene load or unload is done.
+// Waits until a scene load or unload is done. (Waiting for a web request is declared beside WebRequest.)
 WaitUntil WaitFor(std::shared_ptr<AsyncOperation> operation);
-// Waits until a web request has completed (its result is picked up at the start of the routine phase).
-WaitUntil WaitFor(std::shared_ptr<WebRequest> request);
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 #include "uiflow/UIFlow.h"
 
 #include <nlohmann/json.hpp>

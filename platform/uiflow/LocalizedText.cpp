@@ -2,7 +2,7 @@
 
 #include "engine/FieldCodec.h"
 #include "engine/SceneObject.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 #include "localization/LocalizationManager.h"
 #include "uiflow/FlowController.h"
 #include "uiflow/Progressor.h"

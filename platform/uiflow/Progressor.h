@@ -6,7 +6,7 @@
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
 #include "engine/TypeRegistry.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 
 namespace uiflow {
 

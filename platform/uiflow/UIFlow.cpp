@@ -1,7 +1,7 @@
 #include "uiflow/UIFlow.h"
 
 #include "engine/SceneObject.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 
 #include <algorithm>
 

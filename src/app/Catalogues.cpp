@@ -2,8 +2,8 @@
 
 #include "data/DataSetParser.h"
 
-#include "engine/JsonTypeRegistry.h"
-#include "engine/TypedJsonReader.h"
+#include "json/JsonTypeRegistry.h"
+#include "json/TypedJsonReader.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // The regions file's records: catalogue groups in the order in which they are tried, each a name
 // (sent as RegionSetMessage.Region) and the upper-case country codes that belong to it.
 
-#include "engine/JsonReadContext.h"
+#include "json/JsonReadContext.h"
 
 #include <string>
 #include <string_view>

@@ -7,9 +7,9 @@
 #include "engine/Component.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
-#include "engine/Reachability.h"
+#include "net/Reachability.h"
 #include "engine/Routine.h"
-#include "engine/WebRequest.h"
+#include "net/WebRequest.h"
 
 #include <memory>
 #include <string>

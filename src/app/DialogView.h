@@ -4,7 +4,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/TypeRegistry.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 
 class DialogView : public engine::Component {
  public:

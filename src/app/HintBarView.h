@@ -5,7 +5,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/TypeRegistry.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 
 class HintBarView : public engine::Component {
  public:

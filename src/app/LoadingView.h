@@ -5,7 +5,7 @@
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
 #include "engine/TypeRegistry.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/TypeRegistry.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Routine.h"
 #include "engine/TypeRegistry.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 #include "msgbus/Controller.h"
 #include "uiflow/Progressor.h"
 

@@ -3,7 +3,7 @@
 // or a plain device path. The manager may append the cache-breaking parameter to Path.
 
 #include "data/Loader.h"
-#include "engine/WebRequest.h"
+#include "net/WebRequest.h"
 
 #include <memory>
 #include <string>

@@ -10,7 +10,7 @@
 #include "data/ARImageTargets.h"
 #include "data/DataSetVO.h"
 #include "engine/Component.h"
-#include "engine/JsonReadContext.h"
+#include "json/JsonReadContext.h"
 #include "engine/Routine.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/TypeRegistry.h"

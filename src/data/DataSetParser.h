@@ -3,8 +3,8 @@
 // same reader settings serve every call; blank text yields no record and no failure.
 
 #include "data/ARImageTargets.h"
-#include "engine/JsonTypeRegistry.h"
-#include "engine/TypedJsonReader.h"
+#include "json/JsonTypeRegistry.h"
+#include "json/TypedJsonReader.h"
 
 #include <memory>
 #include <string_view>

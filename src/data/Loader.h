@@ -3,7 +3,7 @@
 // A web load's text and bytes are views of its response body, so loaded content is held only once.
 
 #include "engine/Event.h"
-#include "engine/WebRequest.h"
+#include "net/WebRequest.h"
 
 #include <cstdint>
 #include <memory>

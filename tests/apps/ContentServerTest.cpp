@@ -18,8 +18,8 @@
 #include <string>
 
 #include "engine/Log.h"
-#include "engine/WebClient.h"
-#include "engine/WebRequest.h"
+#include "net/WebClient.h"
+#include "net/WebRequest.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "engine/TypeRegistry.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 
 #include <functional>
 #include <memory>

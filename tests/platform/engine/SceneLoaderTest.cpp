@@ -4,7 +4,8 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
-#include "engine/UIWidgets.h"
+#include "engine/EngineTypes.h"
+#include "ui/UIWidgets.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@ class SceneLoaderTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     engine::RegisterEngineTypes();
+    engine::RegisterUiTypes();
     engine::TypeRegistry::Register<Holder>("Holder");
     engine::TypeRegistry::Register<SelfRemoving>("SelfRemoving");
     engine::SceneManager::AddSourceProvider([this](const std::string& name) -> std::optional<engine::SceneSource> {

@@ -4,7 +4,8 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
-#include "engine/UIWidgets.h"
+#include "engine/EngineTypes.h"
+#include "ui/UIWidgets.h"
 #include "uiflow/FlowController.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
@@ -24,6 +25,7 @@ class FlowControllerTest : public ::testing::Test {
     engine::Engine::Reset();
     uiflow::UIFlow::Reset();
     engine::RegisterEngineTypes();
+    engine::RegisterUiTypes();
     uiflow::RegisterUIFlowTypes();
     clock_ = std::make_shared<engine::ManualClock>();
     engine::Engine::SetClock(clock_);

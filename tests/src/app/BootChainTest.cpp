@@ -6,7 +6,7 @@
 #include "engine/Application.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 #include "localization/LocalizationManager.h"
 #include "native/LocaleService.h"
 

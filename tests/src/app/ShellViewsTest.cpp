@@ -9,7 +9,7 @@
 #include "app/TutorialLocationView.h"
 #include "engine/Application.h"
 #include "engine/Input.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 #include "localization/LocalizationManager.h"
 
 #include <limits>

@@ -1,8 +1,0 @@
-#include "engine/Canvas.h"
-#include "engine/FieldCodec.h"
-
-namespace engine {
-
-void Canvas::Reflect(TypeBuilder<Canvas>& t) { t.Field("renderMode", &Canvas::renderMode).Field("sortingOrder", &Canvas::sortingOrder); }
-
-}  // namespace engine

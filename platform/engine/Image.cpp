@@ -1,8 +1,0 @@
-#include "engine/Image.h"
-#include "engine/FieldCodec.h"
-
-namespace engine {
-
-void Image::Reflect(TypeBuilder<Image>& t) { t.Field("sprite", &Image::sprite).Field("color", &Image::color); }
-
-}  // namespace engine

@@ -1,0 +1,14 @@
+#include "ui/Button.h"
+#include "engine/FieldCodec.h"
+
+namespace engine {
+
+bool Button::Press() {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  onClick.Invoke();
+  return true;
+}
+
+void Button::Reflect(TypeBuilder<Button>& t) { t.Field("interactable", &Button::interactable); }
+
+}  // namespace engine

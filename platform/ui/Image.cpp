@@ -1,0 +1,8 @@
+#include "ui/Image.h"
+#include "engine/FieldCodec.h"
+
+namespace engine {
+
+void Image::Reflect(TypeBuilder<Image>& t) { t.Field("sprite", &Image::sprite).Field("color", &Image::color); }
+
+}  // namespace engine

@@ -1,0 +1,10 @@
+#include "ui/Text.h"
+#include "engine/FieldCodec.h"
+
+namespace engine {
+
+void Text::Reflect(TypeBuilder<Text>& t) {
+  t.Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("color", &Text::color);
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#include "ui/UiTypes.h"
+
+#include "engine/TypeRegistry.h"
+#include "ui/Button.h"
+#include "ui/Canvas.h"
+#include "ui/CanvasGroup.h"
+#include "ui/HorizontalLayoutGroup.h"
+#include "ui/Image.h"
+#include "ui/ScrollRect.h"
+#include "ui/Text.h"
+#include "ui/Toggle.h"
+#include "ui/ToggleGroup.h"
+
+namespace engine {
+
+void RegisterUiTypes() {
+  TypeRegistry::Register<Canvas>("Canvas");
+  TypeRegistry::Register<Text>("Text");
+  TypeRegistry::Register<Image>("Image");
+  TypeRegistry::Register<Button>("Button");
+  TypeRegistry::Register<ToggleGroup>("ToggleGroup");
+  TypeRegistry::Register<Toggle>("Toggle");
+  TypeRegistry::Register<ScrollRect>("ScrollRect");
+  TypeRegistry::Register<CanvasGroup>("CanvasGroup");
+  TypeRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
+}
+
+}  // namespace engine
