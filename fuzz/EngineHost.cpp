@@ -11,6 +11,7 @@
 #include "engine/Time.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
+#include "ui/UiTypes.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
 
@@ -23,6 +24,7 @@ void InitEngine() {
   engine::Application::SetStreamingAssetsPath((SourceDir() / "assets").string());
   engine::Application::SetPersistentDataPath((ScratchDir() / "data").string());
   engine::RegisterEngineTypes();
+  engine::RegisterUiTypes();
   uiflow::RegisterUIFlowTypes();
   RegisterAppTypes();
   RegisterDataTypes();

@@ -7,7 +7,7 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
-#include "engine/UIWidgets.h"
+#include "ui/UIWidgets.h"
 #include "uiflow/FlowController.h"
 #include "uiflow/UIFlow.h"
 
