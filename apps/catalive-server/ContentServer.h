@@ -1,11 +1,14 @@
 #pragma once
 // A static content server for the app's content tree: GET and HEAD of the files below one root
-// folder, nothing outside it and no folder listings, with fault injection for tests (forced
-// statuses by path pattern, a delay before every answer, bodies cut after N bytes).
+// folder (single byte ranges included), nothing outside it and no folder listings, with fault
+// injection for tests (forced statuses by path pattern, a delay before every answer, bodies cut
+// after N bytes). A client that sends its request too slowly is cut off; others are served
+// meanwhile.
 // catalive-server wraps it; tests start it in-process on a free loopback port.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,7 +18,8 @@
 #include <vector>
 
 namespace httplib {
-class Server;
+struct Request;
+struct Response;
 }
 
 namespace contentserver {
@@ -35,6 +39,18 @@ struct ContentServerOptions {
   std::chrono::milliseconds delay{0};
   // Sends this many bytes of a file's body, then closes the connection.
   std::optional<std::size_t> dropAfterBytes;
+  // A request (request line, headers and any body) must arrive whole within this time, however
+  // slowly its bytes come; else the connection is answered 408 and closed.
+  std::chrono::milliseconds requestTimeout{10000};
+};
+
+// What a Range header asks of a file of a given size: the whole file (no header, or one that is
+// ignored), the bytes first..last (inclusive), or nothing the file holds.
+struct ByteRange {
+  enum class Kind { Whole, Part, Unsatisfiable };
+  Kind kind = Kind::Whole;
+  uint64_t first = 0;
+  uint64_t last = 0;
 };
 
 class ContentServer {
@@ -56,15 +72,22 @@ class ContentServer {
   // "GLOB=STATUS" with a status from 100 to 599; the last '=' separates them.
   static std::optional<FailRule> ParseFailRule(std::string_view text);
   static std::string ContentTypeFor(const std::filesystem::path& file);
+  // One byte range, as HTTP reads it: "bytes=10-19", "bytes=10-" or the suffix "bytes=-10"; a last
+  // position past the end is clamped to it. Other units, several ranges and malformed headers are
+  // ignored (Whole).
+  static ByteRange ReadRange(std::string_view header, uint64_t size);
 
  private:
   // The regular file below the root that a decoded request path names, if any.
   std::optional<std::filesystem::path> Resolve(const std::string& requestPath) const;
   const FailRule* MatchFailRule(const std::string& requestPath) const;
+  void Serve(const httplib::Request& req, httplib::Response& res) const;
+
+  class HttpServer;
 
   ContentServerOptions options_;
   std::filesystem::path canonicalRoot_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<HttpServer> server_;
   std::thread thread_;
   int port_ = 0;
 };

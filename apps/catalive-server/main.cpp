@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> failRules;
   long long delayMs = 0;
   long long dropAfterBytes = -1;
+  long long requestTimeoutMs = options.requestTimeout.count();
   app.add_option("--root", root, "Folder to serve")->required()->check(CLI::ExistingDirectory);
   app.add_option("--host", options.host, "Address to listen on")->capture_default_str();
   app.add_option("--port", options.port, "Port to listen on; 0 picks a free one")->check(CLI::Range(0, 65535))->capture_default_str();
@@ -27,10 +28,14 @@ int main(int argc, char** argv) {
   app.add_option("--delay-ms", delayMs, "Wait this long before every answer")->check(CLI::NonNegativeNumber);
   app.add_option("--drop-after-bytes", dropAfterBytes, "Send this many bytes of a body, then cut the connection")
       ->check(CLI::NonNegativeNumber);
+  app.add_option("--request-timeout-ms", requestTimeoutMs, "Close a connection whose request takes longer than this to arrive")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   options.root = root;
   options.delay = std::chrono::milliseconds(delayMs);
+  options.requestTimeout = std::chrono::milliseconds(requestTimeoutMs);
   if (dropAfterBytes >= 0) options.dropAfterBytes = static_cast<std::size_t>(dropAfterBytes);
   for (const std::string& text : failRules) {
     const auto rule = contentserver::ContentServer::ParseFailRule(text);

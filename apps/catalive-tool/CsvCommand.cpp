@@ -22,11 +22,11 @@ class CsvCommand : public ToolCommand {
   }
 
   int Run() override {
-    char separator = 0;
+    char32_t separator = 0;
     if (separator_ == "\\t" || separator_ == "tab") {
       separator = '\t';
-    } else if (separator_.size() == 1) {
-      separator = separator_[0];
+    } else if (const auto one = ImportUtils::OneCharacter(separator_)) {
+      separator = *one;
     } else {
       return Fail("--separator takes one character, not '" + separator_ + "'");
     }

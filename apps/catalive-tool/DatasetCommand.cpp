@@ -40,7 +40,7 @@ class DataSetChecker {
       Warning("$", "no \"VersionTimestamp\": the data set counts as older than any stamped one");
     }
     const Json* images = Member(root, "Images");
-    if (!images) return Problem("$", "required member \"Images\" is missing");
+    if (!images || images->is_null()) return Problem("$", "required member \"Images\" is missing or null");
     if (!images->is_array()) return Problem("$.Images", std::string("expected an array, found ") + images->type_name());
     std::map<std::string, std::string> firstPathOfImage;
     for (size_t i = 0; i < images->size(); ++i) CheckImage((*images)[i], "$.Images[" + std::to_string(i) + "]", firstPathOfImage);

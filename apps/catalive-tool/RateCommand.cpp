@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "ToolCommand.h"
+#include "imagetarget/ImageFileHeader.h"
 #include "imagetarget/TargetDatabase.h"
 #include "imagetarget/TargetQuality.h"
 
@@ -25,15 +26,23 @@ class RateCommand : public ToolCommand {
   int Run() override {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(image_, ec)) return Fail("image file '" + image_ + "' does not exist");
+    using imagetarget::TargetDatabase;
+    auto sizeRefusal = [&](cv::Size size) -> std::string {
+      if (std::min(size.width, size.height) >= TargetDatabase::kMinImageSide &&
+          std::max(size.width, size.height) <= TargetDatabase::kMaxImageSide) {
+        return {};
+      }
+      return "image file '" + image_ + "' is " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+             " px; targets need " + std::to_string(TargetDatabase::kMinImageSide) + " to " +
+             std::to_string(TargetDatabase::kMaxImageSide) + " px a side";
+    };
+    // The declared size first: a small file may declare an image far too large to decode.
+    if (const auto declared = imagetarget::ImageFileHeader::DeclaredSize(image_)) {
+      if (std::string refusal = sizeRefusal(*declared); !refusal.empty()) return Fail(refusal);
+    }
     cv::Mat image = cv::imread(image_, cv::IMREAD_GRAYSCALE);
     if (image.empty()) return Fail("image file '" + image_ + "' cannot be decoded");
-    using imagetarget::TargetDatabase;
-    if (std::min(image.cols, image.rows) < TargetDatabase::kMinImageSide ||
-        std::max(image.cols, image.rows) > TargetDatabase::kMaxImageSide) {
-      return Fail("image file '" + image_ + "' is " + std::to_string(image.cols) + "x" + std::to_string(image.rows) +
-                  " px; targets need " + std::to_string(TargetDatabase::kMinImageSide) + " to " +
-                  std::to_string(TargetDatabase::kMaxImageSide) + " px a side");
-    }
+    if (std::string refusal = sizeRefusal(image.size()); !refusal.empty()) return Fail(refusal);
     const auto report = imagetarget::TargetQuality::Rate(image);
     if (!heatmap_.empty()) {
       bool written = false;

@@ -1,6 +1,10 @@
 #include "DesktopRun.h"
 
+#include "DesktopScript.h"
+
+#include "animation/AnimationTypes.h"
 #include "app/AppTypes.h"
+#include "ar/WorldButtonView.h"
 #include "ar/ArEngineStarter.h"
 #include "ar/ArTypes.h"
 #include "broadcast/Broadcaster.h"
@@ -9,6 +13,9 @@
 #include "data/DataTypes.h"
 #include "data/PathUtils.h"
 #include "engine/Application.h"
+#include "engine/Camera.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -78,6 +85,35 @@ void PollTerminalKeys() {
     bytes.append(buffer, static_cast<size_t>(n));
   }
   for (int i = DesktopRun::CountEscapeKeys(bytes); i > 0; --i) engine::Input::PressKey(engine::KeyCode::Escape);
+}
+
+void CollectButtons(engine::SceneObject& object, std::vector<WorldButtonView*>& out) {
+  if (!object.activeSelf()) return;
+  for (WorldButtonView* view : object.GetComponents<WorldButtonView>()) out.push_back(view);
+  for (const auto& child : object.children()) CollectButtons(*child, out);
+}
+
+// Where the button of an action is drawn now: its centre projected through the AR camera.
+std::optional<glm::vec2> LocateActionButton(const std::string& actionId) {
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return std::nullopt;
+  std::vector<WorldButtonView*> buttons;
+  for (engine::Scene* scene : engine::SceneManager::LoadedScenes()) {
+    for (engine::SceneObject* root : scene->GetRootGameObjects()) CollectButtons(*root, buttons);
+  }
+  for (WorldButtonView* button : buttons) {
+    const auto& data = button->ImageTargetActionData;
+    engine::RectTransform* rect = button->gameObject().rectTransform();
+    if (!data || data->Id != actionId || !rect || !button->isActiveAndEnabled()) continue;
+    const auto corners = rect->GetWorldCorners();
+    const glm::vec3 screen = camera->WorldToScreenPoint((corners[0] + corners[2]) * 0.5f);
+    if (screen.z <= 0.0f || screen.x < 0 || screen.y < 0 || screen.x > static_cast<float>(engine::Screen::width()) ||
+        screen.y > static_cast<float>(engine::Screen::height())) {
+      continue;
+    }
+    return glm::vec2(screen);
+  }
+  return std::nullopt;
 }
 
 bool ParseScreen(const std::string& text, int& w, int& h) {
@@ -159,6 +195,8 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_flag("--auto-accept-dialogs", o.autoAcceptDialogs, "press a shown dialog's button after a short moment");
   cli.add_option("--log-file", o.logFile, "append every log line to this file");
   cli.add_option("--content-url", o.contentUrl, "content server base URL, replacing the configured one");
+  cli.add_option("--script", o.scriptFile, "timed input steps (taps, keys, screenshots, quit) from a JSON file");
+  cli.add_flag("--trace-messages", o.traceMessages, "log every message posted on the bus");
   cli.add_option("--camera", o.camera, "camera source: webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT");
   try {
     cli.parse(argc, argv);
@@ -220,6 +258,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
 
   engine::RegisterEngineTypes();
   engine::RegisterUiTypes();
+  engine::RegisterAnimationTypes();
   uiflow::RegisterUIFlowTypes();
   RegisterAppTypes();
   RegisterDataTypes();
@@ -240,6 +279,18 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   engine::Log::Info("Catalive " + engine::Application::version() + " on " + engine::PlatformName(platform) +
                     ", screen " + std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight) + ", data " +
                     engine::Application::persistentDataPath());
+  if (o.traceMessages) {
+    msgbus::MessageBus::SetTraceHook([](const char* name) { engine::Log::Info(std::string("[bus] ") + name); });
+  }
+  if (!o.scriptFile.empty()) {
+    std::string error;
+    auto steps = DesktopScript::Load(o.scriptFile, &error);
+    if (!steps) {
+      engine::Log::Error("DesktopRun::Start(): " + error);
+      return false;
+    }
+    DesktopScript::Run(std::move(*steps), LocateActionButton, nullptr);
+  }
   if (!engine::SceneManager::LoadSceneNow(o.bootScene, engine::LoadSceneMode::Single)) return false;
   return true;
 }
@@ -271,6 +322,8 @@ int DesktopRun::Loop(const DesktopOptions& o) {
 }
 
 void DesktopRun::Stop() {
+  DesktopScript::Stop();
+  msgbus::MessageBus::SetTraceHook(nullptr);
   if (nativePollHook) engine::Engine::RemoveHook(nativePollHook);
   nativePollHook = 0;
   imagetarget::ArEngine::Instance().Shutdown();

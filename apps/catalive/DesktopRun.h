@@ -30,6 +30,8 @@ struct DesktopOptions {
   std::string camera;  // camera source for the AR engine; empty: none
   std::string bootScene = "Boot";
   bool terminalKeys = true;  // Escape on the terminal is the back key
+  std::string scriptFile;    // timed input steps, see DesktopScript
+  bool traceMessages = false;  // one log line per bus message posted
 };
 
 class DesktopRun {

@@ -72,6 +72,23 @@ std::shared_ptr<Asset> AssetDatabase::LoadAny(const std::string& fullPath, int k
   return asset;
 }
 
+std::shared_ptr<Asset> AssetDatabase::LoadSelfReading(const std::string& path, const std::string& root,
+                                                      const char* typeKey, const Reader& read, std::string& error) {
+  auto& cache = Cache();
+  AssetSource source;
+  source.path = path;
+  source.fullPath = Resolve(path, root);
+  source.root = root;
+  const std::string key = std::string(typeKey) + ":" + source.fullPath;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (!ReadTextFile(source.fullPath, source.text, &error)) return nullptr;
+  std::shared_ptr<Asset> asset = read(source, error);
+  if (!asset) return nullptr;
+  asset->path_ = source.fullPath;
+  cache[key] = asset;
+  return asset;
+}
+
 void AssetDatabase::Clear() { Cache().clear(); }
 
 }  // namespace engine

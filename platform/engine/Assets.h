@@ -1,10 +1,14 @@
 #pragma once
 // Assets named by scene data ({"asset": "<path>"}): sounds, sprites and text, resolved against the
-// packaged assets folder (or a bundle's folder) and cached by path.
+// packaged assets folder (or a bundle's folder) and cached by path. Other libraries add asset types
+// that read themselves from their file's text (see AssetSource).
 
+#include <concepts>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace engine {
 
@@ -41,6 +45,23 @@ class TextAsset : public Asset {
   std::string text_;
 };
 
+// What an asset type that reads itself is handed: the path as scene data named it, the resolved file,
+// the folder further paths in the file are relative to, and the file's text.
+struct AssetSource {
+  std::string path;
+  std::string fullPath;
+  std::string root;
+  std::string text;
+};
+
+// An asset type T reads itself when it has
+//   static std::shared_ptr<T> FromSource(const AssetSource& source, std::string& error);
+// returning null (with error) refuses the file.
+template <class T>
+concept SelfReadingAsset = requires(const AssetSource& source, std::string& error) {
+  { T::FromSource(source, error) } -> std::convertible_to<std::shared_ptr<T>>;
+};
+
 class AssetDatabase {
  public:
   // path is relative to root (the packaged assets folder when root is empty). Null with an error text
@@ -52,15 +73,25 @@ class AssetDatabase {
 
  private:
   static std::shared_ptr<Asset> LoadAny(const std::string& fullPath, int kind, std::string& error);
+  using Reader = std::function<std::shared_ptr<Asset>(const AssetSource&, std::string&)>;
+  static std::shared_ptr<Asset> LoadSelfReading(const std::string& path, const std::string& root, const char* typeKey,
+                                                const Reader& read, std::string& error);
 };
 
 template <class T>
 std::shared_ptr<T> AssetDatabase::Load(const std::string& path, std::string& error, const std::string& root) {
-  int kind = 0;
-  if constexpr (std::is_same_v<T, AudioClip>) kind = 1;
-  else if constexpr (std::is_same_v<T, Sprite>) kind = 2;
-  else if constexpr (std::is_same_v<T, TextAsset>) kind = 3;
-  return std::dynamic_pointer_cast<T>(LoadAny(Resolve(path, root), kind, error));
+  if constexpr (SelfReadingAsset<T>) {
+    auto read = [](const AssetSource& source, std::string& err) -> std::shared_ptr<Asset> {
+      return T::FromSource(source, err);
+    };
+    return std::dynamic_pointer_cast<T>(LoadSelfReading(path, root, typeid(T).name(), read, error));
+  } else {
+    int kind = 0;
+    if constexpr (std::is_same_v<T, AudioClip>) kind = 1;
+    else if constexpr (std::is_same_v<T, Sprite>) kind = 2;
+    else if constexpr (std::is_same_v<T, TextAsset>) kind = 3;
+    return std::dynamic_pointer_cast<T>(LoadAny(Resolve(path, root), kind, error));
+  }
 }
 
 }  // namespace engine

@@ -25,13 +25,18 @@ std::coroutine_handle<> Routine::await_suspend(Handle caller) noexcept {
   return child;
 }
 
-void Routine::await_resume() noexcept {
+void Routine::await_resume() {
   if (!caller_) return;
   auto& p = caller_.promise();
-  if (p.child) p.child.destroy();
+  std::exception_ptr error;
+  if (p.child) {
+    error = p.child.promise().error;
+    p.child.destroy();
+  }
   p.child = {};
   p.wait = WaitKind::None;
   caller_ = {};
+  if (error) std::rethrow_exception(error);
 }
 
 void Routine::Destroy() {

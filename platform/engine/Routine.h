@@ -6,8 +6,10 @@
 //   engine::Routine Fade() {
 //     co_await engine::WaitForSeconds{0.5f};
 //     co_await engine::WaitForEndOfFrame{};
-//     co_await OtherRoutine();  // runs as part of this one
+//     co_await OtherRoutine();  // runs as part of this one; its errors reach this one
 //   }
+//
+// An error thrown out of a routine ends it and is logged ("UnhandledException: ...") with its owner.
 //
 // Compiler note (g++ 12): a lambda with captures written inside a co_await expression is destroyed
 // too early. Name it first — `auto done = [op] { return op->isDone; }; co_await engine::WaitUntil(done);` —
@@ -48,7 +50,10 @@ class Routine {
     std::suspend_always initial_suspend() const noexcept { return {}; }
     FinalAwaiter final_suspend() const noexcept { return {}; }
     void return_void() const noexcept {}
-    void unhandled_exception() const noexcept { std::terminate(); }
+    // An error that escapes a routine ends that routine (and the routines awaiting it, unless they
+    // catch it); the scheduler logs it with the routine's owner. The rest of the app runs on.
+    std::exception_ptr error;
+    void unhandled_exception() noexcept { error = std::current_exception(); }
   };
 
   Routine() = default;
@@ -72,7 +77,8 @@ class Routine {
   // Awaiting a routine runs it at once, as part of the caller, until it ends.
   bool await_ready() const noexcept { return Done(); }
   std::coroutine_handle<> await_suspend(Handle caller) noexcept;
-  void await_resume() noexcept;
+  // Rethrows an error that ended the awaited routine, so it reaches the caller as from a plain call.
+  void await_resume();
 
  private:
   void Destroy();

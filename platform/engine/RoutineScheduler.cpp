@@ -1,9 +1,13 @@
 #include "engine/RoutineScheduler.h"
 
 #include "engine/Component.h"
+#include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/TypeRegistry.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -40,6 +44,27 @@ void RoutineScheduler::Resume(Entry& entry, Routine::Handle h) {
   h.resume();
   --depth_;
   entry.running = false;
+  // An error ends the whole chain: it has passed up to the outermost routine, which is done now.
+  if (entry.root && entry.root.done() && entry.root.promise().error) {
+    LogError(entry, std::exchange(entry.root.promise().error, nullptr));
+    entry.stopped = true;
+  }
+}
+
+void RoutineScheduler::LogError(const Entry& entry, std::exception_ptr error) {
+  std::string what = "unknown error";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::string where = "a routine";
+  if (const auto* owner = static_cast<const Component*>(Object::Lookup(entry.owner))) {
+    const TypeInfo* type = owner->Type();
+    where += std::string(" of ") + (type ? type->name : std::string("a component")) + " on '" + owner->name() + "'";
+  }
+  Log::Error("UnhandledException: " + what + " (in " + where + ")");
 }
 
 void RoutineScheduler::StopEntry(Entry& e) {
@@ -99,7 +124,15 @@ void RoutineScheduler::StepEntry(Entry& entry, bool endOfFrame) {
       ready = !endOfFrame && pass_ > p.pass && Time::timeAsDouble() >= p.until;
       break;
     case WaitKind::Until:
-      ready = !endOfFrame && pass_ > p.pass && (!p.predicate || p.predicate());
+      if (endOfFrame || pass_ <= p.pass) break;
+      try {
+        ready = !p.predicate || p.predicate();
+      } catch (...) {
+        // The condition belongs to the routine: its error ends the routine like one thrown inside it.
+        LogError(entry, std::current_exception());
+        StopEntry(entry);
+        return;
+      }
       break;
     case WaitKind::EndOfFrame:
       ready = endOfFrame && Time::frameCount() >= p.frame;

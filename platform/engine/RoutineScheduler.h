@@ -6,6 +6,7 @@
 #include "engine/Routine.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,7 @@ class RoutineScheduler {
   // Resumes the innermost waiting routine of an entry if its wait is over.
   void StepEntry(Entry& entry, bool endOfFrame);
   void Resume(Entry& entry, Routine::Handle h);
+  static void LogError(const Entry& entry, std::exception_ptr error);
   void StopEntry(Entry& entry);
   void Compact();
 

@@ -30,6 +30,8 @@ struct State {
   std::vector<SceneManager::SourceProvider> providers;
   std::vector<PendingOp> pending;
   long processedFrames = 0;
+  std::vector<std::pair<int, std::function<void(Scene&)>>> sceneLoaded;
+  int nextListener = 0;
 };
 
 State& S() {
@@ -95,7 +97,26 @@ Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, s
   for (auto& root : roots) {
     if (SceneObject* r = root.Get()) Lifecycle::RefreshSubtree(*r);
   }
+  // A copy: a listener may add or remove listeners, or unload the scene it is told of.
+  const auto listeners = S().sceneLoaded;
+  for (const auto& [id, listener] : listeners) {
+    if (GetSceneByName(name) != raw) break;
+    const auto& live = S().sceneLoaded;
+    if (std::none_of(live.begin(), live.end(), [id = id](const auto& e) { return e.first == id; })) continue;
+    listener(*raw);
+  }
   return raw;
+}
+
+int SceneManager::AddSceneLoadedListener(std::function<void(Scene&)> listener) {
+  const int id = ++S().nextListener;
+  S().sceneLoaded.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void SceneManager::RemoveSceneLoadedListener(int id) {
+  auto& list = S().sceneLoaded;
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; }), list.end());
 }
 
 void SceneManager::UnloadNow(Scene* scene) {

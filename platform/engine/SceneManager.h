@@ -52,6 +52,10 @@ class SceneManager {
   static void AddSourceProvider(SourceProvider provider);
   static std::optional<SceneSource> FindSource(const std::string& name);
 
+  // Told of every scene once it has been built and woken; returns an id for RemoveSceneLoadedListener.
+  static int AddSceneLoadedListener(std::function<void(Scene&)> listener);
+  static void RemoveSceneLoadedListener(int id);
+
   // Called by the frame loop: finishes the loads and unloads requested in earlier frames.
   static void ProcessPending();
   // Removes every scene and object; for tests and shut-down.

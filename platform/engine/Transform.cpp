@@ -48,17 +48,18 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), localTranslation()) * glm::mat4_cast(localRotation) *
                     glm::scale(glm::mat4(1.0f), localScale);
   return parent() ? parent()->localToWorldMatrix() * local : local;
 }
 
 glm::vec3 Transform::position() const {
-  return parent() ? glm::vec3(parent()->localToWorldMatrix() * glm::vec4(localPosition, 1.0f)) : localPosition;
+  return parent() ? glm::vec3(parent()->localToWorldMatrix() * glm::vec4(localTranslation(), 1.0f)) : localTranslation();
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
-  localPosition = parent() ? glm::vec3(parent()->worldToLocalMatrix() * glm::vec4(world, 1.0f)) : world;
+  const glm::vec3 offset = localTranslation() - localPosition;
+  localPosition = (parent() ? glm::vec3(parent()->worldToLocalMatrix() * glm::vec4(world, 1.0f)) : world) - offset;
 }
 
 glm::quat Transform::rotation() const { return parent() ? parent()->rotation() * localRotation : localRotation; }
@@ -162,6 +163,28 @@ bool Transform::IsChildOf(const Transform* other) const {
     if (t == other) return true;
   }
   return false;
+}
+
+glm::vec3 RectTransform::localTranslation() const {
+  const auto* p = dynamic_cast<const RectTransform*>(parent());
+  if (!p) return localPosition;
+  const glm::vec2 parentSize = p->rectSize();
+  const glm::vec2 parentMin = -p->pivot * parentSize;
+  const glm::vec2 anchorPoint = parentMin + parentSize * glm::mix(anchorMin, anchorMax, pivot);
+  return localPosition + glm::vec3(anchorPoint + anchoredPosition, 0.0f);
+}
+
+Rect RectTransform::rect() const {
+  const glm::vec2 size = rectSize();
+  return Rect{-pivot * size, size};
+}
+
+std::array<glm::vec3, 4> RectTransform::GetWorldCorners() const {
+  const Rect r = rect();
+  const glm::mat4 m = localToWorldMatrix();
+  const glm::vec2 lo = r.min, hi = r.min + r.size;
+  return {glm::vec3(m * glm::vec4(lo.x, lo.y, 0, 1)), glm::vec3(m * glm::vec4(lo.x, hi.y, 0, 1)),
+          glm::vec3(m * glm::vec4(hi.x, hi.y, 0, 1)), glm::vec3(m * glm::vec4(hi.x, lo.y, 0, 1))};
 }
 
 glm::vec2 RectTransform::rectSize() const {

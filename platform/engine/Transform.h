@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <array>
+
 namespace engine {
 
 class SceneObject;
@@ -57,12 +59,20 @@ class Transform {
 
   // keepWorld keeps the world pose; otherwise the local values stay as they are.
   void SetParent(Transform* parent, bool keepWorld = true);
+  // Where the object's origin sits in its parent: its local position, plus the anchoring of a UI rectangle.
+  virtual glm::vec3 localTranslation() const { return localPosition; }
   size_t GetSiblingIndex() const;
   void SetSiblingIndex(size_t index);
   bool IsChildOf(const Transform* other) const;
 
  private:
   SceneObject& owner_;
+};
+
+struct Rect {
+  glm::vec2 min{0.0f};
+  glm::vec2 size{0.0f};
+  bool Contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
 };
 
 // Transform of a UI element: a rectangle of a given size placed at an anchored position in its parent.
@@ -77,6 +87,13 @@ class RectTransform : public Transform {
 
   // The rectangle's size: its own size plus the share of the parent's it stretches over.
   glm::vec2 rectSize() const;
+  // The rectangle in the object's own space, relative to its pivot.
+  Rect rect() const;
+  // Bottom-left, top-left, top-right, bottom-right, in world space.
+  std::array<glm::vec3, 4> GetWorldCorners() const;
+  // Inside a parent rectangle the pivot sits at the anchor point plus anchoredPosition, then localPosition
+  // (normally zero, or a depth offset) is added.
+  glm::vec3 localTranslation() const override;
 };
 
 }  // namespace engine

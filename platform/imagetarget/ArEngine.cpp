@@ -1,6 +1,7 @@
 #include "imagetarget/ArEngine.h"
 
 #include "engine/Application.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -84,6 +85,13 @@ void ArEngine::OnFrame() {
 
 void ArEngine::ProcessFrame(const cv::Mat& frame, double timestamp) {
   *lastResult_ = tracker_->ProcessFrame(frame, timestamp);
+  // The scene's camera sees through the physical one, so pages and their buttons line up with the image.
+  if (const auto intrinsics = tracker_->Intrinsics()) {
+    if (engine::Camera* camera = engine::Camera::main()) {
+      camera->SetCustomProjection(
+          intrinsics->ScreenProjection(camera->pixelSize(), camera->nearClipPlane, camera->farClipPlane));
+    }
+  }
   // Handlers of found and lost may shut the engine down or process a frame of their own, which
   // replaces the last result, so work from a copy.
   const FrameResult result = *lastResult_;

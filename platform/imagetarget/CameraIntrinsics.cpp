@@ -73,4 +73,25 @@ std::optional<CameraIntrinsics> CameraIntrinsics::FromCalibrationFile(const std:
 
 cv::Matx33d CameraIntrinsics::Matrix() const { return cv::Matx33d(fx, 0, cx, 0, fy, cy, 0, 0, 1); }
 
+double CameraIntrinsics::FillScale(glm::vec2 screen) const {
+  if (imageSize.width <= 0 || imageSize.height <= 0) return 1.0;
+  return std::max(screen.x / imageSize.width, screen.y / imageSize.height);
+}
+
+glm::mat4 CameraIntrinsics::ScreenProjection(glm::vec2 screen, float nearPlane, float farPlane) const {
+  const double s = FillScale(screen);
+  const double w = imageSize.width, h = imageSize.height;
+  // Pixel centres sit at whole coordinates, so the image's edges are half a pixel outside them.
+  const double ox = cx + 0.5 - w / 2.0, oy = cy + 0.5 - h / 2.0;
+  glm::mat4 m(0.0f);  // m[column][row]
+  m[0][0] = static_cast<float>(2.0 * s * fx / screen.x);
+  m[2][0] = static_cast<float>(2.0 * s * ox / screen.x);
+  m[1][1] = static_cast<float>(2.0 * s * fy / screen.y);
+  m[2][1] = static_cast<float>(-2.0 * s * oy / screen.y);
+  m[2][2] = (farPlane + nearPlane) / (farPlane - nearPlane);
+  m[3][2] = -2.0f * farPlane * nearPlane / (farPlane - nearPlane);
+  m[2][3] = 1.0f;
+  return m;
+}
+
 }  // namespace imagetarget

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <glm/glm.hpp>
 #include <opencv2/core.hpp>
 
 namespace imagetarget {
@@ -24,6 +25,13 @@ class CameraIntrinsics {
                                                              std::string* error);
 
   cv::Matx33d Matrix() const;
+
+  // Projection for the engine's camera (left-handed, y up) that shows what this camera sees on a screen of
+  // the given size in pixels, with the camera image scaled to fill the screen and centred, as a phone's
+  // camera view is. Depth maps near..far to -1..1.
+  glm::mat4 ScreenProjection(glm::vec2 screen, float nearPlane, float farPlane) const;
+  // Scale and offset of that fill: screen pixel (top-left origin) = image pixel edge * scale + offset.
+  double FillScale(glm::vec2 screen) const;
 };
 
 }  // namespace imagetarget

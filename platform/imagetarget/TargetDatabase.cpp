@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/Log.h"
+#include "imagetarget/ImageFileHeader.h"
 #include "imagetarget/detail/Features.h"
 #include "imagetarget/detail/HammingIndex.h"
 
@@ -19,6 +20,18 @@ constexpr int kTrackPointsPerLevel = 120;
 constexpr int kMinLevelSide = 40;
 
 std::string SizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+// What is wrong with an image of this size as a target; empty when nothing is.
+std::string SizeProblem(cv::Size s) {
+  const int shortSide = std::min(s.width, s.height), longSide = std::max(s.width, s.height);
+  if (shortSide < TargetDatabase::kMinImageSide) {
+    return "too small (" + SizeText(s) + " px, at least " + std::to_string(TargetDatabase::kMinImageSide) + " px a side)";
+  }
+  if (longSide > TargetDatabase::kMaxImageSide) {
+    return "too large (" + SizeText(s) + " px, at most " + std::to_string(TargetDatabase::kMaxImageSide) + " px a side)";
+  }
+  return {};
+}
 
 std::vector<cv::Point2f> TrackPoints(const cv::Mat& level) {
   std::vector<cv::Point2f> pts;
@@ -78,6 +91,12 @@ TargetDatabase::AddResult TargetDatabase::AddTarget(const std::string& name, con
   if (!std::filesystem::is_regular_file(imagePath, ec)) {
     return Refuse("image file '" + imagePath + "' of target '" + name + "' does not exist", false);
   }
+  // The header's size is checked before decoding, so a small file declaring a huge image costs nothing.
+  if (const auto declared = ImageFileHeader::DeclaredSize(imagePath)) {
+    if (std::string problem = SizeProblem(*declared); !problem.empty()) {
+      return Refuse("image '" + imagePath + "' of target '" + name + "' is " + problem, false);
+    }
+  }
   cv::Mat image;
   try {
     image = cv::imread(imagePath, cv::IMREAD_GRAYSCALE);
@@ -95,15 +114,7 @@ TargetDatabase::AddResult TargetDatabase::AddImage(const std::string& name, cons
   const std::string what = "image '" + label + "' of target '" + name + "'";
   if (image.empty()) return Refuse(what + " is empty", false);
   if (!(widthMetres > 0)) return Refuse(what + ": printed width must be positive", false);
-  const int shortSide = std::min(image.cols, image.rows), longSide = std::max(image.cols, image.rows);
-  if (shortSide < kMinImageSide) {
-    return Refuse(what + " is too small (" + SizeText(image.size()) + " px, at least " + std::to_string(kMinImageSide) +
-                      " px a side)", false);
-  }
-  if (longSide > kMaxImageSide) {
-    return Refuse(what + " is too large (" + SizeText(image.size()) + " px, at most " + std::to_string(kMaxImageSide) +
-                      " px a side)", false);
-  }
+  if (std::string problem = SizeProblem(image.size()); !problem.empty()) return Refuse(what + " is " + problem, false);
 
   auto entry = std::make_unique<TargetEntry>();
   cv::Mat gray = PrepareTemplate(image);

@@ -150,14 +150,15 @@ bool ReadJsonRecordFields(const OrderedJson& object, const JsonRecordType& type,
     const bool ok = field->read(target, it.value(), context);
     context.Pop();
     if (!ok) return false;
-    if (checkRequired) seen.push_back(field);
+    // A required list or record given as null is as good as missing.
+    if (checkRequired && !it.value().is_null()) seen.push_back(field);
   }
 
   if (checkRequired) {
     for (const JsonRecordType* level = &type; level != nullptr; level = level->Base()) {
       for (const auto& field : level->Fields()) {
         if (field.required && std::find(seen.begin(), seen.end(), &field) == seen.end()) {
-          return context.Fail("missing required member \"" + field.name + "\"");
+          return context.Fail("missing required member \"" + field.name + "\" (null counts as missing)");
         }
       }
     }

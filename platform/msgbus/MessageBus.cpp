@@ -1,7 +1,11 @@
 #include "msgbus/MessageBus.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <string>
 
 namespace msgbus {
 namespace detail {
@@ -21,6 +25,23 @@ ListenerId& LastId() {
 }  // namespace
 
 Channel& NewChannel() { return AllChannels().emplace_back(); }
+
+TraceHook& Tracer() {
+  static TraceHook hook = nullptr;
+  return hook;
+}
+
+const char* TypeNameOf(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  const std::size_t colon = name.rfind("::");
+  if (colon != std::string::npos) name = name.substr(colon + 2);
+  // One small string per message type for the life of the process.
+  static std::deque<std::string> names;
+  return names.emplace_back(std::move(name)).c_str();
+}
 
 ListenerId NextId() { return ++LastId(); }
 

@@ -45,6 +45,11 @@ struct Channel {
 };
 
 Channel& NewChannel();
+
+// Called with the record's type name before each post, when set (debug tracing of message chains).
+using TraceHook = void (*)(const char* typeName);
+TraceHook& Tracer();
+const char* TypeNameOf(const std::type_info& type);  // demangled, without namespaces; kept for the process
 ListenerId NextId();
 void Prune(Channel& channel);
 bool Remove(Channel& channel, std::size_t index);
@@ -137,6 +142,10 @@ class MessageBus {
   template <class T>
   static void Post(const T& message) {
     using Msg = std::remove_cvref_t<T>;
+    if (detail::Tracer()) {
+      static const char* const name = detail::TypeNameOf(typeid(Msg));
+      detail::Tracer()(name);
+    }
     detail::Channel& channel = detail::ChannelOf<Msg>();
     const std::size_t count = channel.entries.size();  // listeners added from here on wait for the next post
     if (count == 0) return;
@@ -154,6 +163,9 @@ class MessageBus {
     for (const auto& r : detail::ChannelOf<std::remove_cvref_t<T>>().entries) n += r.alive ? 1 : 0;
     return n;
   }
+
+  // Sets or clears (nullptr) the function told of every post, listened to or not.
+  static void SetTraceHook(detail::TraceHook hook) { detail::Tracer() = hook; }
 
   // Drops every registration of every type (tests).
   static void Reset();

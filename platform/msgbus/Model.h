@@ -2,9 +2,12 @@
 // Base of every model record: a record registers itself with Models when it is created and leaves when it
 // is destroyed, so any part can reach the first live record of a type without holding it.
 
+#include <memory>
+
 namespace msgbus {
 
-class Model {
+// Records are owned through shared_ptr (a controller binds one), so others can keep a weak handle.
+class Model : public std::enable_shared_from_this<Model> {
  public:
   virtual ~Model();
 

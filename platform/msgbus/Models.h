@@ -3,6 +3,7 @@
 // First<T>() finds the first registered record that is a T (or derives from one).
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace msgbus {
@@ -20,6 +21,11 @@ class Models {
     return nullptr;
   }
 
+  // The same record as a weak handle, which expires when its owner drops it; keep this rather than the
+  // pointer. Empty when there is none or no shared_ptr owns it.
+  template <class T>
+  static std::weak_ptr<T> FirstWeak();
+
   static std::size_t Count();
 
  private:
@@ -30,3 +36,14 @@ class Models {
 };
 
 }  // namespace msgbus
+
+#include "msgbus/Model.h"
+
+template <class T>
+std::weak_ptr<T> msgbus::Models::FirstWeak() {
+  T* model = First<T>();
+  if (!model) return {};
+  std::shared_ptr<Model> owner = model->weak_from_this().lock();
+  if (!owner) return {};
+  return std::shared_ptr<T>(owner, model);
+}

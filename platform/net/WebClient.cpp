@@ -12,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "net/HttpStatus.h"
 #include "net/WebRequest.h"
 #include "net/detail/WebTransfer.h"
 
@@ -49,25 +50,6 @@ struct Pending {
 
 constexpr const char* kShutDown = "Request cancelled: the web client was shut down";
 
-const char* ReasonPhrase(long status) {
-  switch (status) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
-  }
-}
-
 std::string Trim(std::string text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
@@ -79,8 +61,8 @@ std::string HttpErrorText(const Job& job, long status) {
   const std::string code = std::to_string(status);
   if (line.empty()) line = "HTTP " + code;
   if (line.size() >= code.size() && line.compare(line.size() - code.size(), code.size(), code) == 0) {
-    const char* reason = ReasonPhrase(status);
-    if (*reason != '\0') line += std::string(" ") + reason;
+    const std::string reason = HttpReasonPhrase(static_cast<int>(status));
+    if (!reason.empty()) line += " " + reason;
   }
   return line;
 }

@@ -3,6 +3,8 @@
 
 namespace engine {
 
-void Canvas::Reflect(TypeBuilder<Canvas>& t) { t.Field("renderMode", &Canvas::renderMode).Field("sortingOrder", &Canvas::sortingOrder); }
+void Canvas::Reflect(TypeBuilder<Canvas>& t) { t.Field("renderMode", &Canvas::renderMode)
+      .Field("sortingOrder", &Canvas::sortingOrder)
+      .Field("worldCamera", &Canvas::worldCamera); }
 
 }  // namespace engine

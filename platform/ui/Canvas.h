@@ -1,6 +1,7 @@
 #pragma once
 // A UI canvas: the root of a screen or world-space user interface.
 
+#include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/TypeRegistry.h"
 
@@ -12,6 +13,8 @@ class Canvas : public Component {
  public:
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   int sortingOrder = 0;
+  // The camera whose rays hit a world canvas; the main camera when unset.
+  Ref<Camera> worldCamera;
   static void Reflect(TypeBuilder<Canvas>& t);
 };
 

@@ -4,7 +4,9 @@
 namespace engine {
 
 void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& t) {
-  t.Field("alpha", &CanvasGroup::alpha).Field("interactable", &CanvasGroup::interactable);
+  t.Field("alpha", &CanvasGroup::alpha)
+      .Field("interactable", &CanvasGroup::interactable)
+      .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 }
 
 }  // namespace engine

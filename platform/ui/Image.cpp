@@ -3,6 +3,8 @@
 
 namespace engine {
 
-void Image::Reflect(TypeBuilder<Image>& t) { t.Field("sprite", &Image::sprite).Field("color", &Image::color); }
+void Image::Reflect(TypeBuilder<Image>& t) {
+  t.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("raycastTarget", &Image::raycastTarget);
+}
 
 }  // namespace engine

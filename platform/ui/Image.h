@@ -1,7 +1,8 @@
 #pragma once
-// An image showing a sprite.
+// An image showing a sprite, tinted by its colour (which animations may drive).
 
 #include "engine/Assets.h"
+#include "engine/ColorAnimatable.h"
 #include "engine/Component.h"
 #include "engine/TypeRegistry.h"
 
@@ -10,10 +11,13 @@
 
 namespace engine {
 
-class Image : public Component {
+class Image : public Component, public ColorAnimatable {
  public:
   std::shared_ptr<Sprite> sprite;
   glm::vec4 color{1.0f};
+  bool raycastTarget = true;  // the event system hits the element through this image
+  glm::vec4 animatedColor() const override { return color; }
+  void SetAnimatedColor(const glm::vec4& rgba) override { color = rgba; }
   static void Reflect(TypeBuilder<Image>& t);
 };
 

@@ -14,6 +14,7 @@ class Text : public Component {
   std::string text;
   float fontSize = 14.0f;
   glm::vec4 color{1.0f};
+  bool raycastTarget = true;
   static void Reflect(TypeBuilder<Text>& t);
 };
 

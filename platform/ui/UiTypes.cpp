@@ -4,6 +4,7 @@
 #include "ui/Button.h"
 #include "ui/Canvas.h"
 #include "ui/CanvasGroup.h"
+#include "ui/EventSystem.h"
 #include "ui/HorizontalLayoutGroup.h"
 #include "ui/Image.h"
 #include "ui/ScrollRect.h"
@@ -14,6 +15,7 @@
 namespace engine {
 
 void RegisterUiTypes() {
+  EventSystem::Install();
   TypeRegistry::Register<Canvas>("Canvas");
   TypeRegistry::Register<Text>("Text");
   TypeRegistry::Register<Image>("Image");

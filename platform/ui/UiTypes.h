@@ -1,5 +1,6 @@
 #pragma once
-// Registers the UI toolkit's component types with the type registry.
+// Registers the UI toolkit's component types with the type registry and plugs the event system into the
+// frame loop.
 
 namespace engine {
 

@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -23,6 +25,39 @@ namespace {
 std::string TextOf(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A chain of events whose steps send the next one at once and lead back to the first, written
+// "'A' -> 'B' -> 'A'"; empty when there is none. Delayed sends break a chain: they run in later frames.
+std::string FindUndelayedCycle(const std::map<std::string, std::vector<FlowController::Step>>& events) {
+  enum class Mark { Unseen, OnPath, Done };
+  std::map<std::string, Mark> marks;
+  std::vector<std::string> path;
+  std::string found;
+  std::function<bool(const std::string&)> visit = [&](const std::string& name) {
+    auto it = events.find(name);
+    if (it == events.end()) return false;  // an event the flow does not handle ends the chain
+    Mark& mark = marks[name];
+    if (mark == Mark::Done) return false;
+    if (mark == Mark::OnPath) {
+      auto from = std::find(path.begin(), path.end(), name);
+      for (auto p = from; p != path.end(); ++p) found += "'" + *p + "' -> ";
+      found += "'" + name + "'";
+      return true;
+    }
+    mark = Mark::OnPath;
+    path.push_back(name);
+    for (const auto& step : it->second) {
+      if (step.kind == FlowController::Step::Send && !(step.after > 0.0f) && visit(step.target)) return true;
+    }
+    path.pop_back();
+    marks[name] = Mark::Done;
+    return false;
+  };
+  for (const auto& [name, steps] : events) {
+    if (visit(name)) return found;
+  }
+  return {};
 }
 
 }  // namespace
@@ -129,6 +164,9 @@ bool FlowController::Load() {
     for (auto it = data["events"].begin(); it != data["events"].end(); ++it) {
       if (!readSteps(it.value(), it.key(), events_[it.key()])) return false;
     }
+  }
+  if (const std::string cycle = FindUndelayedCycle(events_); !cycle.empty()) {
+    return fail("events send each other without a delay, which would never end: " + cycle);
   }
   if (data.contains("widgets")) {
     if (!data["widgets"].is_object()) return fail("\"widgets\" must be an object");

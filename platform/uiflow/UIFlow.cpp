@@ -1,13 +1,29 @@
 #include "uiflow/UIFlow.h"
 
+#include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "ui/UIWidgets.h"
 
 #include <algorithm>
+#include <string>
 
 namespace uiflow {
 
 void UIFlow::PostEvent(const std::string& name, engine::SceneObject* sender) {
+  // Listeners that answer an event by posting events may end up posting the first again; past this
+  // depth that is a cycle, and it is broken here rather than by the stack running out.
+  if (depth_ >= kMaxNesting) {
+    if (!cycleReported_) engine::Log::Error("UIFlow: event '" + name + "' posted " + std::to_string(kMaxNesting) +
+                                            " deep inside other events' delivery; a cycle of events is broken here");
+    cycleReported_ = true;
+    return;
+  }
+  struct Depth {
+    Depth() { ++depth_; }
+    ~Depth() {
+      if (--depth_ == 0) cycleReported_ = false;
+    }
+  } depth;
   history_.push_back(name);
   // Index loop over a snapshot of ids: listeners added while delivering wait for the next event.
   std::vector<int> ids;
@@ -43,6 +59,8 @@ bool UIFlow::PressWidget(const std::string& objectName) {
 void UIFlow::Reset() {
   listeners_.clear();
   history_.clear();
+  depth_ = 0;
+  cycleReported_ = false;
   autoAccept_ = false;
   autoAcceptDelay_ = 0.5f;
 }

@@ -39,6 +39,9 @@ class UIFlow {
 
   static void Reset();
 
+  // Deepest nesting of events posted from inside another event's delivery.
+  static constexpr int kMaxNesting = 32;
+
  private:
   struct Entry {
     int id;
@@ -48,6 +51,8 @@ class UIFlow {
   static inline std::vector<Entry> listeners_;
   static inline std::vector<std::string> history_;
   static inline int nextId_ = 1;
+  static inline int depth_ = 0;
+  static inline bool cycleReported_ = false;
   static inline bool autoAccept_ = false;
   static inline float autoAcceptDelay_ = 0.5f;
 };

@@ -4,6 +4,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -17,9 +18,10 @@ std::string LoadingView::FormatProgress(float progress) {
   // The product is taken in float, as the progress is: 23 of 40 (0.575f, just below 0.575) then makes
   // exactly 57.5, where a double product would give 57.49999 and round the half the wrong way.
   // nearbyint follows the default rounding mode: halves go to the even neighbour.
+  // Clamped before the conversion: a float beyond the integer's range would not convert at all.
   const float percent = std::nearbyint(progress * 100.0f);
-  if (!std::isfinite(percent)) return "0%";
-  return std::to_string(static_cast<long long>(percent)) + "%";
+  if (std::isnan(percent)) return "0%";
+  return std::to_string(static_cast<int>(std::clamp(percent, 0.0f, 100.0f))) + "%";
 }
 
 void LoadingView::OnProgressUpdate(float progress) {

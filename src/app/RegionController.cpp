@@ -111,25 +111,50 @@ void RegionController::LoadCatalogueGroups() {
   loader->OnComplete.AddListener(this, kCompleteKey, [self](Loader& l) {
     if (self) self->OnCatalogueLoaderCompleteHandler(l);
   });
+  // The loader reports a failed load through its error callback, never through completion.
+  loader->OnError.AddListener(this, kCompleteKey, [self](Loader& l) {
+    if (self) self->OnCatalogueLoaderErrorHandler(l);
+  });
   StartRoutine(manager->LoadAsset(loader));
+}
+
+void RegionController::UnregisterFrom(Loader& loader) {
+  loader.OnComplete.RemoveListener(this, kCompleteKey);
+  loader.OnError.RemoveListener(this, kCompleteKey);
 }
 
 void RegionController::OnCatalogueLoaderCompleteHandler(Loader& loader) {
   engine::Log::Info("LoaderComplete");
-  loader.OnComplete.RemoveListener(this, kCompleteKey);
+  UnregisterFrom(loader);
   if (const auto* asset = dynamic_cast<const AssetLoader*>(&loader);
       asset && asset->Request && !asset->Request->Error().empty()) {
-    engine::Log::Error(asset->Request->Error());
+    FallBack("OnCatalogueLoaderCompleteHandler", "cannot be loaded: " + asset->Request->Error());
     return;
   }
   engine::Log::Info(loader.TextResult());
   const auto catalogues = Catalogues::Read(loader.TextResult());
   if (catalogues.Failed() || !catalogues.value) {
-    engine::Log::Error("RegionController::OnCatalogueLoaderCompleteHandler(): " + regionJsonData + " cannot be read: " +
-                       (catalogues.Failed() ? catalogues.error : std::string("the file is empty")));
+    FallBack("OnCatalogueLoaderCompleteHandler",
+             "cannot be read: " + (catalogues.Failed() ? catalogues.error : std::string("the file is empty")));
     return;
   }
   FinishRegionHandling(*catalogues.value);
+}
+
+void RegionController::OnCatalogueLoaderErrorHandler(Loader& loader) {
+  engine::Log::Info("LoaderComplete");
+  UnregisterFrom(loader);
+  const auto* asset = dynamic_cast<const AssetLoader*>(&loader);
+  // A plain file read has no request error; the loading manager logs the reason itself.
+  const std::string why = asset && asset->Request && !asset->Request->Error().empty() ? ": " + asset->Request->Error() : "";
+  FallBack("OnCatalogueLoaderErrorHandler", "cannot be loaded" + why);
+}
+
+void RegionController::FallBack(const std::string& operation, const std::string& why) {
+  const auto& model = Model();
+  engine::Log::Error("RegionController::" + operation + "(): " + regionJsonData + " " + why +
+                     "; using the fallback group " + (model ? model->FALLBACK_REGION : std::string("FR")));
+  FinishRegionHandling(Catalogues{});
 }
 
 void RegionController::FinishRegionHandling(const Catalogues& catalogues) {

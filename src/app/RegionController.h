@@ -2,7 +2,8 @@
 // Finds the catalogue group of the device's region and announces it with RegionSetMessage: reads the
 // locale's country code (Android: after a second; iOS: through the locale service's request; the
 // desktop run: the editor test region), looks it up in the packaged regions file and falls back to
-// the fallback region, after an error dialog, when no group lists it.
+// the fallback region, after an error dialog, when no group lists it. A regions file that cannot be
+// loaded or read leads to the same fallback, after one error line naming the file.
 
 #include "app/Catalogues.h"
 #include "app/Messages.h"
@@ -26,6 +27,7 @@ class RegionController : public engine::Component, public msgbus::Controller<Reg
   void SetRegion(const std::string& regionCode);
   void LoadCatalogueGroups();
   void OnCatalogueLoaderCompleteHandler(Raziroradu::Modules::Utils::Loading::Loader& loader);
+  void OnCatalogueLoaderErrorHandler(Raziroradu::Modules::Utils::Loading::Loader& loader);
   void FinishRegionHandling(const Catalogues& catalogues);
   void OnGetLocaleOniOSHandler(const std::string& countryCode);
   engine::Routine OnGetLocaleInEditorHandler();
@@ -41,4 +43,7 @@ class RegionController : public engine::Component, public msgbus::Controller<Reg
  private:
   void OnSceneLoadingComplete(const SceneLoadingCompleteMessage&);
   void RequestIOSCountryCode();
+  void UnregisterFrom(Raziroradu::Modules::Utils::Loading::Loader& loader);
+  // Without groups the device's country is in none: the fallback group and its dialog follow.
+  void FallBack(const std::string& operation, const std::string& why);
 };

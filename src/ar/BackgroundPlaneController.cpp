@@ -25,7 +25,12 @@ void BackgroundPlaneController::Start() {
   broadcast::Broadcaster::AddListener(broadcast::GlobalAppEvents::ON_CHANGE_SCENE_LIGHT_INTENSITY, this,
                                       &BackgroundPlaneController::OnChangeSceneLightIntensity);
   listening_ = true;
-  if (auto* renderer = gameObject().GetComponent<engine::Renderer>()) backgroundPlaneMaterial = renderer->material();
+  backgroundPlaneRenderer_ = engine::Ref<engine::Renderer>(gameObject().GetComponent<engine::Renderer>());
+}
+
+engine::Material* BackgroundPlaneController::backgroundPlaneMaterial() const {
+  engine::Renderer* renderer = backgroundPlaneRenderer_.Get();
+  return renderer ? renderer->material() : nullptr;
 }
 
 void BackgroundPlaneController::OnDestroy() {
@@ -37,7 +42,7 @@ void BackgroundPlaneController::OnDestroy() {
 
 void BackgroundPlaneController::OnChangeSceneLightIntensity(float intensity) {
   engine::Log::Info("OnChangeSceneLightIntensity " + FloatText(intensity));
-  if (backgroundPlaneMaterial) backgroundPlaneMaterial->color = glm::vec4(intensity, intensity, intensity, 1.0f);
+  if (engine::Material* material = backgroundPlaneMaterial()) material->color = glm::vec4(intensity, intensity, intensity, 1.0f);
 }
 
 void BackgroundPlaneController::Reflect(engine::TypeBuilder<BackgroundPlaneController>&) {}

@@ -7,14 +7,58 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// A byte that starts no valid UTF-8 sequence stands for itself and matches nothing.
+constexpr char32_t kNotACharacter = 0xFFFFFFFF;
+
+struct Character {
+  char32_t code;
+  size_t length;  // bytes
+};
+
+// The UTF-8 sequence at text[i] (overlong forms, surrogates and values past U+10FFFF are not characters).
+Character CharacterAt(std::string_view text, size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) return {lead, 1};
+  size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07;
+  } else {
+    return {kNotACharacter, 1};
+  }
+  if (i + length > text.size()) return {kNotACharacter, 1};
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return {kNotACharacter, 1};
+    code = (code << 6) | (next & 0x3F);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {kNotACharacter, 1};
+  return {code, length};
+}
+
+// White space as Unicode counts it, so a no-break space or an ideographic space around a cell goes too.
+bool IsSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
 
 std::string Trim(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+  size_t begin = std::string::npos;
+  size_t end = 0;
+  for (size_t i = 0; i < text.size();) {
+    const Character c = CharacterAt(text, i);
+    if (!IsSpace(c.code)) {
+      if (begin == std::string::npos) begin = i;
+      end = i + c.length;
+    }
+    i += c.length;
+  }
+  return begin == std::string::npos ? std::string() : text.substr(begin, end - begin);
 }
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
@@ -88,13 +132,24 @@ void ImportUtils::AddRowToDataTable(std::vector<CSVDataRow>& table, const std::v
   table.push_back(std::move(data));
 }
 
-std::vector<CSVDataRow> ImportUtils::ParseCSVText(std::string_view text, char separator, bool hasHeader) {
+std::optional<char32_t> ImportUtils::OneCharacter(std::string_view utf8) {
+  if (utf8.empty()) return std::nullopt;
+  const Character c = CharacterAt(utf8, 0);
+  if (c.code == kNotACharacter || c.length != utf8.size()) return std::nullopt;
+  return c.code;
+}
+
+std::vector<CSVDataRow> ImportUtils::ParseCSVText(std::string_view text, char32_t separator, bool hasHeader) {
   std::vector<CSVDataRow> table;
   std::vector<std::string> row;
   std::string buffer;
   bool quoted = false;
   int line = 0;
-  for (const char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const Character character = CharacterAt(text, i);
+    const std::string_view bytes = text.substr(i, character.length);
+    i += character.length;
+    const char32_t c = character.code;
     if (c == '"') quoted = !quoted;
     if (c == separator && !quoted) {
       row.push_back(Trim(buffer));
@@ -111,14 +166,18 @@ std::vector<CSVDataRow> ImportUtils::ParseCSVText(std::string_view text, char se
       continue;
     }
     if (c == '\r' || c == '"') continue;
-    buffer += (c == '\n') ? ' ' : c;
+    if (c == '\n') {
+      buffer += ' ';
+    } else {
+      buffer += bytes;
+    }
   }
   row.push_back(Trim(buffer));
   AddRowToDataTable(table, row);
   return table;
 }
 
-std::vector<CSVDataRow> ImportUtils::ImportCSVFile(const std::string& filename, char separator, bool hasHeader,
+std::vector<CSVDataRow> ImportUtils::ImportCSVFile(const std::string& filename, char32_t separator, bool hasHeader,
                                                    std::string* error) {
   engine::Log::Info("Import CSV File");
   std::string bytes;

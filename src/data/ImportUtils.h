@@ -6,6 +6,7 @@
 #include "engine/Component.h"
 #include "engine/TypeRegistry.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,14 @@ class ImportUtils : public engine::Component {
 
   // Reads the file (UTF-8, or the UTF-16/UTF-32 encoding its byte-order mark names). A file that
   // cannot be read gives no rows, an error line and, when asked, the reason in *error.
-  static std::vector<CSVDataRow> ImportCSVFile(const std::string& filename, char separator, bool hasHeader,
+  // The separator is one character, which need not be ASCII ('\t', ';', U'§'). Cells are trimmed of
+  // white space as Unicode counts it (a no-break space too).
+  static std::vector<CSVDataRow> ImportCSVFile(const std::string& filename, char32_t separator, bool hasHeader,
                                                std::string* error = nullptr);
   // The same table from text already in memory (UTF-8).
-  static std::vector<CSVDataRow> ParseCSVText(std::string_view text, char separator, bool hasHeader);
+  static std::vector<CSVDataRow> ParseCSVText(std::string_view text, char32_t separator, bool hasHeader);
+  // The one character that UTF-8 text holds, or nullopt when it holds none or more than one.
+  static std::optional<char32_t> OneCharacter(std::string_view utf8);
   static void AddRowToDataTable(std::vector<CSVDataRow>& table, const std::vector<std::string>& row);
   // Text in UTF-8: a UTF-8 byte-order mark is dropped, UTF-16 and UTF-32 ones are decoded.
   static std::string DecodeText(std::string_view bytes);

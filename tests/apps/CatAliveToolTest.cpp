@@ -56,6 +56,7 @@ TEST(CatAliveToolTest, DataSetValidationAcceptsTheShippedSetsAndRefusesBrokenOne
   const auto bad = std::filesystem::temp_directory_path() / ("catalive-tool-bad-" + std::to_string(::getpid()) + ".json");
   const std::pair<const char*, const char*> cases[] = {
       {"not json at all", ""},
+      {R"({"Images": null})", "required member \"Images\" is missing or null"},
       {R"({"Images": [{"Name": 3}]})", "$.Images[0].Name"},
       {R"({"Images": [{"Name": "a", "Action": [{"$type": "NoSuchAction, X", "Id": "v"}]}]})", "NoSuchAction"},
   };
@@ -66,6 +67,23 @@ TEST(CatAliveToolTest, DataSetValidationAcceptsTheShippedSetsAndRefusesBrokenOne
     EXPECT_NE(o.out.find(fragment), std::string::npos) << o.out;
   }
   std::filesystem::remove(bad);
+}
+
+TEST(CatAliveToolTest, CsvTakesAnyOneCharacterAsTheSeparator) {
+  const auto file = std::filesystem::temp_directory_path() / ("catalive-tool-" + std::to_string(::getpid()) + ".csv");
+  std::ofstream(file) << "\xC2\xA0" "a\xC2\xA7" "b\nc\xC2\xA7" "d\n";
+  const std::pair<const char*, const char*> separators[] = {{"\xC2\xA7", "a\nc\n\n"}, {",", "a\xC2\xA7" "b\nc\xC2\xA7" "d\n\n"}};
+  for (const auto& [separator, rows] : separators) {
+    const Output o = Tool("csv " + file.string() + " --separator '" + separator + "'");
+    EXPECT_EQ(o.exitCode, 0) << separator;
+    EXPECT_EQ(o.out, rows) << separator;
+  }
+  for (const char* refused : {"ab", "\xC2\xA7\xC2\xA7", "\xC2"}) {
+    const Output o = Tool("csv " + file.string() + " --separator '" + refused + "'", true);
+    EXPECT_NE(o.exitCode, 0) << refused;
+    EXPECT_NE(o.out.find("takes one character"), std::string::npos) << o.out;
+  }
+  std::filesystem::remove(file);
 }
 
 TEST(CatAliveToolTest, BadInputEndsWithAMessageAndANonZeroCode) {

@@ -80,6 +80,8 @@ const RefusalCase kRefusals[] = {
      "Broadcaster::Broadcast(): \"ON_LIGHT\" takes (float), refused arguments (double)"},
 };
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, BroadcasterRefusals, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

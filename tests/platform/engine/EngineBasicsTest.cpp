@@ -7,14 +7,48 @@
 #include "engine/Settings.h"
 #include "engine/Transform.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 namespace {
+
+// While it lives, writing a file past `bytes` fails with EFBIG (SIGXFSZ is ignored so the process
+// goes on). Unlike a read-only folder, this binds root too, so the failure shows wherever tests run.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+std::set<std::string> FileNames(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 bool Near(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) { return glm::length(a - b) < eps; }
 
@@ -76,6 +110,41 @@ TEST_F(SceneTransformTest, ParentingKeepsTheWorldPoseWhenAsked) {
   EXPECT_EQ(parent->parent(), nullptr);
 }
 
+TEST_F(SceneTransformTest, RotateTurnsAboutTheObjectsOwnAxesOrTheWorldAxes) {
+  // An object yawed 90 degrees looks along world +x with its right side toward world -z. A roll of
+  // 90 degrees about its own z axis keeps it looking along +x and turns its top toward +z; the same
+  // roll about the world z axis turns its view up to +y and its top toward -x.
+  struct Case {
+    const char* name;
+    glm::vec3 parentEuler, startEuler, delta;
+    engine::Space space;
+    glm::vec3 forward, up;
+  };
+  const Case cases[] = {
+      {"roll in own space", {0, 0, 0}, {0, 90, 0}, {0, 0, 90}, engine::Space::Self, {1, 0, 0}, {0, 0, 1}},
+      {"roll in world space", {0, 0, 0}, {0, 90, 0}, {0, 0, 90}, engine::Space::World, {0, 1, 0}, {-1, 0, 0}},
+      {"pitch in own space", {0, 0, 0}, {0, 90, 0}, {90, 0, 0}, engine::Space::Self, {0, -1, 0}, {1, 0, 0}},
+      {"pitch in world space", {0, 0, 0}, {0, 90, 0}, {90, 0, 0}, engine::Space::World, {1, 0, 0}, {0, 0, 1}},
+      // Below a yawed parent the world axes are still the world's, and the own axes follow the parent.
+      {"roll in own space below a parent", {0, 90, 0}, {0, 0, 0}, {0, 0, 90}, engine::Space::Self, {1, 0, 0}, {0, 0, 1}},
+      {"roll in world space below a parent", {0, 90, 0}, {0, 0, 0}, {0, 0, 90}, engine::Space::World, {0, 1, 0}, {-1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* parent = engine::SceneObject::Create("Parent");
+    parent->transform().SetLocalEulerAngles(c.parentEuler);
+    auto* object = engine::SceneObject::Create("Object", parent);
+    object->transform().SetLocalEulerAngles(c.startEuler);
+    object->transform().Rotate(c.delta, c.space);
+    EXPECT_TRUE(Near(object->transform().forward(), c.forward)) << object->transform().forward().x << ","
+                                                                 << object->transform().forward().y << ","
+                                                                 << object->transform().forward().z;
+    EXPECT_TRUE(Near(object->transform().up(), c.up)) << object->transform().up().x << "," << object->transform().up().y
+                                                       << "," << object->transform().up().z;
+    engine::SceneObject::DestroyImmediate(parent);
+  }
+}
+
 TEST_F(SceneTransformTest, LookAtAlongTheUpDirectionStaysFinite) {
   struct Case {
     glm::vec3 target;
@@ -134,7 +203,6 @@ class SettingsTest : public EngineTest {
     path_ = (dir_ / "settings.json").string();
   }
   void TearDown() override {
-    ::chmod(dir_.c_str(), 0755);
     std::filesystem::remove_all(dir_);
     engine::Settings::Open("");
     EngineTest::TearDown();
@@ -215,15 +283,19 @@ TEST_F(SettingsTest, OutOfRangeNumbersFallBackAndRawBytesStillSave) {
 }
 
 TEST_F(SettingsTest, AFailedWriteLeavesTheStoredFileIntact) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   engine::Settings::Open(path_);
   engine::Settings::SetString("key", "old");
-  ::chmod(dir_.c_str(), 0555);
-  engine::Settings::SetString("key", "new");
+  std::string stored;
+  ASSERT_TRUE(engine::ReadTextFile(path_, stored));
+  {
+    const FileSizeLimit limit(4);
+    engine::Settings::SetString("key", "new");
+  }
   EXPECT_TRUE(log_.ContainsFragment("Settings::Save()"));
   std::string text;
   ASSERT_TRUE(engine::ReadTextFile(path_, text));
-  EXPECT_NE(text.find("old"), std::string::npos);
+  EXPECT_EQ(text, stored);
+  EXPECT_EQ(FileNames(dir_), std::set<std::string>{"settings.json"});
 }
 
 TEST(FileUtilTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {
@@ -241,6 +313,52 @@ TEST(FileUtilTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {
   std::string error;
   EXPECT_FALSE(engine::WriteFileAtomically((dir / "sub" / "file.json" / "x").string(), "y", &error));
   EXPECT_FALSE(error.empty());
+  std::filesystem::remove_all(dir);
+}
+
+// A reader that opened the old file goes on reading it whole: the new content goes into a new file
+// that takes the old one's name, never into the old file.
+TEST(FileUtilTest, AtomicWriteReplacesTheFileInsteadOfWritingIntoIt) {
+  const auto dir = std::filesystem::temp_directory_path() / ("catalive-atomic-replace-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string path = (dir / "file.json").string();
+  ASSERT_TRUE(engine::WriteFileAtomically(path, "the first version"));
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct stat before {};
+  ASSERT_EQ(::fstat(reader, &before), 0);
+
+  ASSERT_TRUE(engine::WriteFileAtomically(path, "second"));
+  char buffer[64] = {};
+  const ssize_t got = ::pread(reader, buffer, sizeof buffer, 0);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0))), "the first version");
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  std::string text;
+  ASSERT_TRUE(engine::ReadTextFile(path, text));
+  EXPECT_EQ(text, "second");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FileUtilTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporary) {
+  const auto dir = std::filesystem::temp_directory_path() / ("catalive-atomic-fail-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string path = (dir / "file.json").string();
+  ASSERT_TRUE(engine::WriteFileAtomically(path, "old content"));
+  std::string error;
+  bool written = true;
+  {
+    const FileSizeLimit limit(16);
+    written = engine::WriteFileAtomically(path, std::string(4096, 'x'), &error);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+  std::string text;
+  ASSERT_TRUE(engine::ReadTextFile(path, text));
+  EXPECT_EQ(text, "old content");
+  EXPECT_EQ(FileNames(dir), std::set<std::string>{"file.json"});
   std::filesystem::remove_all(dir);
 }
 

@@ -55,6 +55,25 @@ TEST_F(LifecycleTest, HooksRunInOrderAcrossFrames) {
                                              "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
 }
 
+// Adds a recorder to another object from its own Start.
+class Spawner : public engine::Component {
+ protected:
+  void Start() override {
+    calls.push_back("spawner.Start");
+    engine::SceneObject::Create("Spawned")->AddComponent<Recorder>()->id = "late";
+  }
+};
+
+TEST_F(LifecycleTest, AComponentAddedDuringAnotherStartStartsBeforeItsFirstUpdate) {
+  engine::SceneObject::Create("S")->AddComponent<Spawner>();
+  Frames(1);
+  // The recorder's id is set after AddComponent returns, so its first two hooks carry the default.
+  EXPECT_EQ(calls, (std::vector<std::string>{"spawner.Start", "r.Awake", "r.OnEnable"})) << "no Update before Start";
+  calls.clear();
+  Frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, InactiveObjectWakesOnFirstActivationAndRefsExpire) {
   auto* parent = engine::SceneObject::Create("Parent");
   parent->SetActive(false);

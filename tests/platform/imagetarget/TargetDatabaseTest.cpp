@@ -1,10 +1,14 @@
+#include <cstdint>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "TestSupport.h"
+#include "imagetarget/ImageFileHeader.h"
 #include "imagetarget/TargetDatabase.h"
 
 namespace imagetarget {
@@ -69,6 +73,42 @@ std::string WriteImage(const test::TempDir& dir, const std::string& name, const 
   return path;
 }
 
+uint32_t Crc32(const unsigned char* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian(std::vector<unsigned char>& bytes, size_t at, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + size_t(i)] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
+}
+
+// A real PNG written by OpenCV whose header is rewritten to declare 16000 x 16000 px: a few hundred
+// bytes that a decoder would take as a 256 MB image. Its data covers only the true size, so decoding
+// it fails: a refusal for its size shows the header was read first.
+std::string PngBomb(const test::TempDir& d) {
+  std::vector<unsigned char> bytes;
+  cv::imencode(".png", cv::Mat(100, 100, CV_8U, cv::Scalar(0)), bytes);
+  PutBigEndian(bytes, 16, 16000, 4);
+  PutBigEndian(bytes, 20, 16000, 4);
+  PutBigEndian(bytes, 29, Crc32(&bytes[12], 17), 4);  // over "IHDR" and its 13 data bytes
+  const std::string path = d.Path("bomb.png");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+// Start of image, a comment, a baseline frame header declaring 16000 x 16000 px in three components, end.
+std::string JpegBomb(const test::TempDir& d) {
+  const unsigned char bytes[] = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 'h', 'i', 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x3E, 0x80,
+                                 0x3E, 0x80, 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00, 0xFF, 0xD9};
+  const std::string path = d.Path("bomb.jpg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  return path;
+}
+
 const BadImage kBadImages[] = {
     {"missing", [](const test::TempDir& d) { return d.Path("nothing.png"); }, false, "does not exist"},
     {"corrupt",
@@ -86,6 +126,8 @@ const BadImage kBadImages[] = {
        return WriteImage(d, "huge.png", img);
      },
      false, "too large (8100x64 px"},
+    {"PNG declaring 16000 px", PngBomb, false, "too large (16000x16000 px"},
+    {"JPEG declaring 16000 px", JpegBomb, false, "too large (16000x16000 px"},
     {"featureless", [](const test::TempDir& d) { return WriteImage(d, "flat.png", cv::Mat(300, 400, CV_8U, cv::Scalar(128))); },
      false, "too few features"},
     {"rated zero", [](const test::TempDir& d) { return WriteImage(d, "dots.png", SparseDots()); }, true, "rated 0"},
@@ -109,6 +151,32 @@ TEST(TargetDatabaseTest, BadImagesAreRefusedWithOneLineNamingTheFile) {
     EXPECT_NE(lines[0].text.find(path), std::string::npos) << lines[0].text;
     EXPECT_NE(lines[0].text.find(bad.fragment), std::string::npos) << lines[0].text;
     EXPECT_NE(r.error.find(bad.fragment), std::string::npos);
+  }
+}
+
+TEST(TargetDatabaseTest, DeclaredSizesAreReadFromTheHeaderAlone) {
+  test::TempDir dir;
+  cv::Mat page(48, 70, CV_8UC3, cv::Scalar(10, 20, 30));
+  struct Case {
+    const char* label;
+    std::string path;
+    std::optional<cv::Size> size;
+  };
+  const std::string png = WriteImage(dir, "page.png", page), jpeg = WriteImage(dir, "page.jpg", page);
+  const std::string bmp = WriteImage(dir, "page.bmp", page);
+  std::ofstream(dir.Path("cut.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0";
+  std::ofstream(dir.Path("text.jpg"), std::ios::binary) << "not a picture";
+  const Case cases[] = {{"PNG", png, cv::Size(70, 48)},
+                        {"JPEG", jpeg, cv::Size(70, 48)},
+                        {"PNG bomb", PngBomb(dir), cv::Size(16000, 16000)},
+                        {"JPEG bomb", JpegBomb(dir), cv::Size(16000, 16000)},
+                        {"other format: left to the decoder", bmp, std::nullopt},
+                        {"cut short", dir.Path("cut.png"), std::nullopt},
+                        {"not an image", dir.Path("text.jpg"), std::nullopt},
+                        {"missing", dir.Path("none.png"), std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ImageFileHeader::DeclaredSize(c.path), c.size);
   }
 }
 

@@ -181,6 +181,7 @@ TEST_F(TypedJsonReaderTest, BadDocumentsFailWithPathAndReason) {
       {R"({"$type": "ImageTargetVideoActionData", "Images": []})",
        "$.$type: class 'ImageTargetVideoActionData' is not 'ARImageTargets' or one of its subclasses"},
       {R"({"VersionTimestamp": "2024-03-01T00:00:00"})", "$: missing required member \"Images\""},
+      {R"({"Images": null})", "$: missing required member \"Images\" (null counts as missing)"},
       {R"([1, 2])", "$: expected an object, found array"},
       {R"({"Images": [{"odd key": 1, "Size": true}]})", "$.Images[0].Size: expected an array, found boolean"},
   };

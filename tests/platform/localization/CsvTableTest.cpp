@@ -42,6 +42,8 @@ const CsvCase kCsvCases[] = {
     {"Empty", "", {}},
 };
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, CsvTableCases, testing::ValuesIn(kCsvCases),
                          [](const testing::TestParamInfo<CsvCase>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -169,8 +170,44 @@ const BusCase kBusCases[] = {
        MessageBus::Post(PingMessage{1});
      },
      {"first1", "first2", "a.ping2", "a.ping1"}},
+    // The list of the outer delivery must keep its places until the outermost delivery ends, even
+    // when a nested one of the same type removes a listener that stands before the outer position.
+    {"RemovalInANestedPostOfTheSameTypeKeepsTheOuterDelivery",
+     [](Receiver& a, Receiver& b) {
+       static Receiver* first = nullptr;
+       static Receiver c("c");
+       first = &a;
+       MessageBus::AddListener<PingMessage>(&a, &Receiver::OnPing);
+       MessageBus::AddListener<PingMessage>(&b, +[](const PingMessage& m) {
+         calls.push_back("poster" + std::to_string(m.value));
+         if (m.value == 1) MessageBus::Post(PingMessage{2});
+         if (m.value == 2) MessageBus::RemoveListener<PingMessage>(first, &Receiver::OnPing);
+       });
+       MessageBus::AddListener<PingMessage>(&b, &Receiver::OnPing);
+       MessageBus::AddListener<PingMessage>(&c, &Receiver::OnPing);
+       MessageBus::Post(PingMessage{1});
+       MessageBus::Post(PingMessage{3});
+     },
+     {"a.ping1", "poster1", "a.ping2", "poster2", "b.ping2", "c.ping2", "b.ping1", "c.ping1", "poster3", "b.ping3", "c.ping3"}},
+    // A destroyed receiver removes all its registrations at once; none may be left behind to call it.
+    {"RemoveListenersTakesAdjacentRegistrationsOfOneOwner",
+     [](Receiver& a, Receiver& b) {
+       MessageBus::AddListener<PingMessage>(&b, &Receiver::OnPing);
+       MessageBus::AddListener<PingMessage>(&a, &Receiver::OnPing);
+       MessageBus::AddListener<PingMessage>(&a, &Receiver::OnPingOther);
+       MessageBus::AddListener<PingMessage>(&a, &Receiver::OnPing);
+       MessageBus::AddListener<PingMessage>(&b, &Receiver::OnPingOther);
+       MessageBus::AddListener<PongMessage>(&a, &Receiver::OnPong);
+       calls.push_back("removed " + std::to_string(MessageBus::RemoveListeners(&a)));
+       MessageBus::Post(PingMessage{1});
+       MessageBus::Post(PongMessage{2});
+       calls.push_back("left " + std::to_string(MessageBus::ListenerCount<PingMessage>()));
+     },
+     {"removed 4", "b.ping1", "b.other1", "left 2"}},
 };
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, MessageBusRules, testing::ValuesIn(kBusCases),
                          [](const testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 

@@ -30,6 +30,17 @@ TEST(Models, FirstFindsTheFirstRegisteredRecordOfTheType) {
   EXPECT_EQ(msgbus::Models::First<ShopModel>(), nullptr);
 }
 
+TEST(Models, AWeakHandleExpiresWithItsRecord) {
+  auto shop = std::make_shared<ShopModel>();
+  std::weak_ptr<ShopModel> handle = msgbus::Models::FirstWeak<ShopModel>();
+  EXPECT_EQ(handle.lock(), shop);
+  shop.reset();
+  EXPECT_TRUE(handle.expired()) << "the holder must see the record is gone, not keep a dangling pointer";
+  ShopModel unowned;
+  EXPECT_EQ(msgbus::Models::First<ShopModel>(), &unowned);
+  EXPECT_TRUE(msgbus::Models::FirstWeak<ShopModel>().expired()) << "no shared owner, so no handle";
+}
+
 TEST(Models, CopiesRegisterAndUnregisterOnTheirOwn) {
   const auto before = msgbus::Models::Count();
   {

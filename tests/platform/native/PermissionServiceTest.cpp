@@ -85,6 +85,8 @@ const RequestCase kRequestCases[] = {
      {true, false}, 1},
 };
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Table, PermissionRequests, testing::ValuesIn(kRequestCases),
                          [](const testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
 

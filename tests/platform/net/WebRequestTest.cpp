@@ -206,6 +206,8 @@ TEST_P(WebRequestFailureTest, EndsWithAClearError) {
   EXPECT_NE(request->Error().find(c.errorFragment), std::string::npos) << request->Error();
 }
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebRequestFailureTest,
     ::testing::Values(FailureCase{"NotFound", "/missing", 0, 404, "HTTP/1.1 404 Not Found"},

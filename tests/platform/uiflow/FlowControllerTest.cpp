@@ -105,6 +105,12 @@ TEST_F(FlowControllerTest, BadFlowFilesAreRefusedWithOneLine) {
       {R"({"events": {"E": [{"call": "SetPage", "on": 3}]}})", "\"call\" needs an object \"on\""},
       {R"({"events": {"E": [{"call": "SetPage", "on": "Panel", "arg": 10000000000}]}})", "\"arg\" must be a whole number"},
       {R"({"views": [{"name": "Dialog", "dialogButton": true}]})", "\"dialogButton\" must be a name"},
+      // Sends without a delay that lead back to their event would recurse until the stack runs out.
+      {R"({"events": {"E": [{"send": "E"}]}})", "without a delay, which would never end: 'E' -> 'E'"},
+      {R"({"events": {"A": [{"send": "B"}], "B": [{"show": "Panel"}, {"send": "A", "after": 0}]}, "views": [{"name": "Panel"}]})",
+       "'A' -> 'B' -> 'A'"},
+      {R"({"events": {"Go": [{"send": "A"}], "A": [{"send": "B"}], "B": [{"send": "C"}], "C": [{"send": "A", "after": -1}]}})",
+       "'A' -> 'B' -> 'C' -> 'A'"},
   };
   for (const auto& [text, fragment] : cases) {
     SCOPED_TRACE(text);
@@ -115,6 +121,34 @@ TEST_F(FlowControllerTest, BadFlowFilesAreRefusedWithOneLine) {
     ASSERT_EQ(log_.Lines().size(), 1u);
     EXPECT_NE(log_.Lines()[0].text.find(fragment), std::string::npos) << log_.Lines()[0].text;
   }
+}
+
+TEST_F(FlowControllerTest, DelayedLoopsAndChainsOfEventsAreFine) {
+  // A loop with a delay in it runs one round per delay, so it is a blinking light, not a hang.
+  auto* flow = Build(R"({"views": [{"name": "Panel"}],
+    "events": {"Blink": [{"hide": "Panel"}, {"send": "Unblink"}], "Unblink": [{"show": "Panel"}, {"send": "Blink", "after": 0.1}],
+               "Start": [{"send": "Blink"}, {"send": "Unhandled"}]}})");
+  ASSERT_TRUE(flow->loaded()) << (log_.Lines().empty() ? "" : log_.Lines()[0].text);
+  uiflow::UIFlow::PostEvent("Start");
+  EXPECT_EQ(uiflow::UIFlow::History(), (std::vector<std::string>{"Start", "Blink", "Unblink", "Unhandled"}));
+  Frames(2);
+  EXPECT_EQ(uiflow::UIFlow::History().size(), 6u) << "one more round after the delay";
+}
+
+// Answers an event by posting the same event again: a cycle the flow file cannot show.
+TEST_F(FlowControllerTest, ACycleThroughListenersIsBrokenWithOneLine) {
+  int calls = 0;
+  uiflow::UIFlow::AddListener([&](const std::string& name, engine::SceneObject*) {
+    ++calls;
+    if (name == "Ping") uiflow::UIFlow::PostEvent("Pong");
+    if (name == "Pong") uiflow::UIFlow::PostEvent("Ping");
+  });
+  uiflow::UIFlow::PostEvent("Ping");
+  EXPECT_EQ(calls, uiflow::UIFlow::kMaxNesting);
+  ASSERT_EQ(log_.Lines().size(), 1u);
+  EXPECT_NE(log_.Lines()[0].text.find("a cycle of events is broken here"), std::string::npos) << log_.Lines()[0].text;
+  uiflow::UIFlow::PostEvent("Ping");
+  EXPECT_EQ(log_.Lines().size(), 2u) << "each broken cycle is told once";
 }
 
 TEST_F(FlowControllerTest, WidgetsThatOutliveTheFlowNoLongerCallIt) {

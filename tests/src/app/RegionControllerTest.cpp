@@ -129,6 +129,8 @@ TEST_P(RegionCaseTest, AndroidLocaleSelectsTheGroup) {
   EXPECT_TRUE(log_.Contains(std::string("Region was set to ") + c.selected + ", Region is in Group " + c.group));
 }
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Regions, RegionCaseTest,
     ::testing::Values(
@@ -197,7 +199,9 @@ TEST_F(RegionControllerTest, IOSAsksTheLocaleServiceForTheCountryCode) {
   EXPECT_EQ(model_->CurrentSelectedRegion, "LU");
 }
 
-TEST_F(RegionControllerTest, UnreadableRegionsFileEndsWithOneErrorLineAndNoMessage) {
+// A regions file that cannot be read would otherwise leave the loading page up for good: the user
+// gets the fallback group with its dialog, and the log one error line naming the file.
+TEST_F(RegionControllerTest, UnreadableRegionsFileFallsBackWithOneErrorLineAndTheDialog) {
   const std::string tooDeep = R"({"CatalogueGroups": [], "_note": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
   const std::pair<const char*, std::string> table[] = {
       {"nested too deeply", tooDeep},
@@ -211,20 +215,30 @@ TEST_F(RegionControllerTest, UnreadableRegionsFileEndsWithOneErrorLineAndNoMessa
     SCOPED_TRACE(name);
     WriteRegions(text);
     log_.Clear();
+    events_.clear();
     Resume();
     Seconds(0.2);
-    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(events_, (std::vector<std::string>{NotSupportedDialog(), "Region FR"}));
     EXPECT_EQ(ErrorLines(), 1u);
-    EXPECT_TRUE(log_.ContainsFragment("RegionController::OnCatalogueLoaderCompleteHandler(): ZarurudorArav-Regions.json cannot be read"));
+    EXPECT_TRUE(log_.ContainsFragment("RegionController::OnCatalogueLoaderCompleteHandler(): ZarurudorArav-Regions.json cannot be read: "));
+    EXPECT_TRUE(log_.ContainsFragment("; using the fallback group FR"));
+    EXPECT_TRUE(log_.Contains("Region was set to FR, Region is in Group FR"));
     EXPECT_FALSE(model_->IsReadingRegion);
   }
+}
+
+TEST_F(RegionControllerTest, MissingRegionsFileFallsBackAfterTheLoaderCompletes) {
   fs::remove(assets_ / "ZarurudorArav-Regions.json");
-  log_.Clear();
   Resume();
   Seconds(0.2);
-  EXPECT_TRUE(events_.empty());
-  EXPECT_EQ(ErrorLines(), 1u);
+  EXPECT_EQ(events_, (std::vector<std::string>{NotSupportedDialog(), "Region FR"}));
+  EXPECT_TRUE(log_.Contains("LoaderComplete"));
+  const std::string ours = "RegionController::OnCatalogueLoaderErrorHandler(): ZarurudorArav-Regions.json cannot be loaded; using the fallback group FR";
+  EXPECT_TRUE(log_.Contains(ours));
+  // The loading manager names the path and the reason on its own line.
   EXPECT_TRUE(log_.ContainsFragment("LoadingManager: cannot open "));
+  EXPECT_EQ(ErrorLines(), 2u);
+  EXPECT_EQ(model_->CurrentSelectedRegion, "FR");
 }
 
 }  // namespace

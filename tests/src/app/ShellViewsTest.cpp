@@ -7,6 +7,7 @@
 #include "app/LoadingView.h"
 #include "app/MenuButtonView.h"
 #include "app/TutorialLocationView.h"
+#include "app/UIController.h"
 #include "engine/Application.h"
 #include "engine/Input.h"
 #include "ui/UIWidgets.h"
@@ -28,7 +29,7 @@ class ShellViewsTest : public AppTestHost {
   std::string Label(const std::string& object) const { return Find(object)->GetComponent<engine::Text>()->text; }
 };
 
-TEST_F(ShellViewsTest, LoadingPercentRoundsHalvesToEven) {
+TEST_F(ShellViewsTest, LoadingPercentRoundsHalvesToEvenAndStaysWithinZeroToHundred) {
   // Progress is images done over images in total, so exact halves come as such fractions too.
   const std::pair<float, const char*> cases[] = {{0.0f, "0%"},
                                                  {0.125f, "12%"},
@@ -40,7 +41,14 @@ TEST_F(ShellViewsTest, LoadingPercentRoundsHalvesToEven) {
                                                  {1.0f / 200.0f, "0%"},
                                                  {57.0f / 200.0f, "28%"},
                                                  {2.0f / 3.0f, "67%"},
-                                                 {std::numeric_limits<float>::quiet_NaN(), "0%"}};
+                                                 {std::numeric_limits<float>::quiet_NaN(), "0%"},
+                                                 // Out of range: clamped, never a wrapped integer.
+                                                 {1.5f, "100%"},
+                                                 {-0.25f, "0%"},
+                                                 {1e20f, "100%"},
+                                                 {-1e20f, "0%"},
+                                                 {std::numeric_limits<float>::infinity(), "100%"},
+                                                 {-std::numeric_limits<float>::infinity(), "0%"}};
   for (const auto& [progress, text] : cases) EXPECT_EQ(LoadingView::FormatProgress(progress), text) << progress;
   msgbus::MessageBus::Post(StartLoadingMessage{});
   EXPECT_TRUE(log_.Contains("Start Loading"));
@@ -95,8 +103,36 @@ TEST_F(ShellViewsTest, LoadingPanelIsPlacedAndScaledByItsParent) {
   EXPECT_FLOAT_EQ(bar->transform().localScale.y, 1.0f);
 }
 
+// The opacity a view is drawn with: the product of the canvas groups on it and above it.
+float DrawnAlpha(const engine::SceneObject* object) {
+  float alpha = 1.0f;
+  for (; object; object = object->parent()) {
+    for (auto* group : object->GetComponents<engine::CanvasGroup>()) alpha *= group->alpha;
+  }
+  return alpha;
+}
+
+TEST_F(ShellViewsTest, AVideoFadesTheOverlayButNeitherThePlayerNorTheDialog) {
+  engine::CanvasGroup* overlay = Find("Root")->GetComponent<UIController>()->MasterCanvasGroup.Get();
+  ASSERT_NE(overlay, nullptr);
+  msgbus::MessageBus::Post(ShowVideoPlayerMessage("https://video.example/clip.mp4"));
+  ASSERT_FLOAT_EQ(overlay->alpha, 0.0f);
+  // A failure while the video plays (or a dialog left open) must stay readable.
+  msgbus::MessageBus::Post(ShowDialogMessage("Title", "", "Text", DialogType::Error, nullptr));
+  for (const char* shown : {"VideoPlayerView", "CloseVideoButton", "DialogView", "DialogButton"}) {
+    SCOPED_TRACE(shown);
+    EXPECT_TRUE(Shown(shown));
+    EXPECT_FLOAT_EQ(DrawnAlpha(Find(shown)), 1.0f);
+  }
+  for (const char* faded : {"ScanHint", "HintBar", "MenuButton", "MenuView", "ProgressIndicator", "SplashView"}) {
+    SCOPED_TRACE(faded);
+    EXPECT_FLOAT_EQ(DrawnAlpha(Find("UI")->FindChild(faded)), 0.0f);
+  }
+}
+
 TEST_F(ShellViewsTest, VideoMessagesDriveTheOverlayAndTheBackKey) {
-  auto* overlay = Find("UI")->GetComponent<engine::CanvasGroup>();
+  engine::CanvasGroup* overlay = Find("Root")->GetComponent<UIController>()->MasterCanvasGroup.Get();
+  ASSERT_NE(overlay, nullptr);
   engine::Input::PressKey(engine::KeyCode::Escape);
   msgbus::MessageBus::Post(ShowVideoPlayerMessage("https://video.example/clip.mp4"));
   EXPECT_FLOAT_EQ(overlay->alpha, 0.0f);

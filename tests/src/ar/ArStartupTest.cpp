@@ -1,5 +1,6 @@
 #include "ar/ArEngineStarter.h"
 #include "ar/BackgroundPlaneController.h"
+#include "ar/CustomImageTargetController.h"
 #include "ar/ImageTargetModelFitter.h"
 #include "ar/PositionInFrontOfCamera.h"
 #include "broadcast/Broadcaster.h"
@@ -10,6 +11,7 @@
 #include "engine/Renderer.h"
 #include "engine/SceneObject.h"
 #include "imagetarget/ArEngine.h"
+#include "msgbus/MessageBus.h"
 
 #include <gtest/gtest.h>
 
@@ -86,22 +88,61 @@ TEST_F(ArStartupTest, LightIntensityTintsTheCameraBackground) {
   broadcast::Broadcaster::Broadcast("ON_CHANGE_SCENE_LIGHT_INTENSITY", 0.5f);
   EXPECT_EQ(renderer->material()->color, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
   EXPECT_EQ(log_.Count("OnChangeSceneLightIntensity 0.5"), 2u) << "the one without a material logs too";
-  EXPECT_EQ(bare->backgroundPlaneMaterial, nullptr);
+  EXPECT_EQ(bare->backgroundPlaneMaterial(), nullptr);
   broadcast::Broadcaster::Broadcast("ON_CHANGE_SCENE_LIGHT_INTENSITY", 1.0f);
   EXPECT_TRUE(log_.Contains("OnChangeSceneLightIntensity 1"));
   EXPECT_EQ(renderer->material()->color, glm::vec4(1.0f));
 }
 
-TEST_F(ArStartupTest, FitterCancelsTheParentScaleOnceOnItsFirstFrame) {
-  auto* parent = engine::SceneObject::Create("Page");
-  parent->transform().localScale = {2, 2, 2};
-  auto* child = engine::SceneObject::Create("Model", parent);
-  child->AddComponent<ImageTargetModelFitter>();
+TEST_F(ArStartupTest, LightIntensityAfterTheRendererIsGoneOnlyLogs) {
+  // The material belongs to the renderer; once the renderer is destroyed the event must not reach it.
+  auto* plane = engine::SceneObject::Create("Plane");
+  auto* renderer = plane->AddComponent<engine::Renderer>();
+  auto* controller = plane->AddComponent<BackgroundPlaneController>();
   Frames(1);
-  EXPECT_EQ(child->transform().localScale, glm::vec3(0.5f));
-  parent->transform().localScale = {4, 4, 4};
-  Frames(2);
-  EXPECT_EQ(child->transform().localScale, glm::vec3(0.5f));
+  ASSERT_NE(controller->backgroundPlaneMaterial(), nullptr);
+  engine::SceneObject::Destroy(renderer);
+  Frames(1);
+  ASSERT_EQ(plane->GetComponent<engine::Renderer>(), nullptr);
+  EXPECT_EQ(controller->backgroundPlaneMaterial(), nullptr);
+  broadcast::Broadcaster::Broadcast("ON_CHANGE_SCENE_LIGHT_INTENSITY", 0.25f);
+  EXPECT_TRUE(log_.Contains("OnChangeSceneLightIntensity 0.25"));
+}
+
+TEST_F(ArStartupTest, TrackingControllerLetsGoOfADroppedDispatcherRecord) {
+  auto* controller = engine::SceneObject::Create("Root")->AddComponent<Raziroradu::AR::CustomImageTargetController>();
+  auto record = std::make_shared<ContentActionModel>();
+  msgbus::MessageBus::Post(AppContextInitializedMessage{});
+  EXPECT_EQ(controller->contentActionModel(), record.get());
+  record.reset();
+  EXPECT_EQ(controller->contentActionModel(), nullptr);
+}
+
+TEST_F(ArStartupTest, FitterCancelsTheParentScaleOnceOnItsFirstFrame) {
+  struct Case {
+    const char* name;
+    glm::vec3 parent, child, fitted;
+  };
+  // A flat parent axis has no scale to cancel: dividing would give an infinite child scale (and NaN
+  // positions below it), so that axis keeps its authored value.
+  const Case cases[] = {{"uniform", {2, 2, 2}, {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
+                        {"per axis", {2, 4, 0.5f}, {1, 2, 3}, {0.5f, 0.5f, 6}},
+                        {"mirrored", {-2, 1, 1}, {1, 1, 1}, {-0.5f, 1, 1}},
+                        {"flat axis", {2, 0, 4}, {1, 3, 1}, {0.5f, 3, 0.25f}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* parent = engine::SceneObject::Create("Page");
+    parent->transform().localScale = c.parent;
+    auto* child = engine::SceneObject::Create("Model", parent);
+    child->transform().localScale = c.child;
+    child->AddComponent<ImageTargetModelFitter>();
+    Frames(1);
+    EXPECT_EQ(child->transform().localScale, c.fitted);
+    parent->transform().localScale = {4, 4, 4};
+    Frames(2);
+    EXPECT_EQ(child->transform().localScale, c.fitted) << "fitted once only";
+    engine::SceneObject::Destroy(parent);
+  }
 }
 
 TEST_F(ArStartupTest, ObjectIsKeptInFrontOfTheMainCamera) {

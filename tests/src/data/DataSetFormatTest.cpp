@@ -103,6 +103,8 @@ TEST(DataSetFormatTest, DocumentsThatCannotBeRead) {
       {"malformed", R"({"Images": [)"},
       {"not an object", R"([1, 2, 3])"},
       {"no Images", R"({"VersionTimestamp": "2024-03-01T12:00:00Z"})"},
+      {"Images null", R"({"VersionTimestamp": "2024-03-01T12:00:00Z", "Images": null})"},
+      {"images null in other case", R"({"images": null})"},
       {"stamp not a date", R"({"VersionTimestamp": "yesterday", "Images": []})"},
       {"stamp a number", R"({"VersionTimestamp": 20240301, "Images": []})"},
       {"Size not an array", Page("").replace(Page("").find("[0.2, 0.3]"), 10, "0.2")},

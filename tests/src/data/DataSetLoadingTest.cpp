@@ -130,6 +130,8 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, DataSetOutcomeTest,
     ::testing::Values(
@@ -321,6 +323,8 @@ contentserver::ContentServerOptions CutAfter(size_t bytes) {
   return o;
 }
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const ServerFault& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Faults, DataSetServerFaultTest,
                          ::testing::Values(ServerFault{"NotFound", FailWith(404)}, ServerFault{"ServerError", FailWith(500)},
                                            ServerFault{"BodyCut", CutAfter(20)}),
@@ -361,6 +365,8 @@ TEST_P(DataSetBadDocumentTest, WithoutAStoredCopyNothingIsStoredAndTheFallbackIs
   EXPECT_FALSE(fs::exists(regionDir("DE") / "DE.json"));
 }
 
+// A case prints as its name (the test name too), never as the bytes of the struct.
+[[maybe_unused]] void PrintTo(const BadDocument& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Documents, DataSetBadDocumentTest,
     ::testing::Values(BadDocument{"NotJson", "<html>maintenance</html>"},

@@ -22,7 +22,7 @@ std::vector<std::string> FirstCells(const std::vector<CSVDataRow>& rows) {
 struct CsvCase {
   const char* name;
   std::string text;
-  char separator;
+  char32_t separator;
   bool header;
   std::vector<std::string> rows;
 };
@@ -39,6 +39,15 @@ TEST(ImportUtilsTest, Rows) {
       {"carriage returns dropped", "a\r\nb\r\nc", ',', false, {"a", "b", "c"}},
       {"other separator", "a|b\nc|d", '|', false, {"a", "c"}},
       {"empty file", "", ',', false, {""}},
+      // White space as Unicode counts it: no-break, ideographic and thin spaces go, inner ones stay.
+      {"no-break spaces trimmed", "\xC2\xA0" "a\xC2\xA0" "b\xC2\xA0,x\n\xE3\x80\x80" "c\xE2\x80\x89", ',', false,
+       {"a\xC2\xA0" "b", "c"}},
+      {"only white space", "\xC2\xA0 \t\xE2\x80\xAF,x", ',', false, {""}},
+      {"non-ASCII separator", "a\xC2\xA7" "b\nc\xC2\xA7" "d", U'\u00A7', false, {"a", "c"}},
+      // U+00AC and U+00EC end in the same byte; only the whole character separates.
+      {"separator is a whole character", "\xC3\xAC" "x\xC2\xAC" "y", U'\u00AC', false, {"\xC3\xAC" "x"}},
+      {"separator outside the basic plane", "a\xF0\x9F\x93\x8E" "b", U'\U0001F4CE', false, {"a"}},
+      {"bytes that are no UTF-8 are kept", "\xFF" "a\xC3,b", ',', false, {"\xFF" "a\xC3"}},
   };
   for (const auto& c : table) {
     EXPECT_EQ(FirstCells(ImportUtils::ParseCSVText(c.text, c.separator, c.header)), c.rows) << c.name;

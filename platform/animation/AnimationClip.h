@@ -1,0 +1,59 @@
+#pragma once
+// An animation clip (`*.clip.json`): curves over properties of an object and its descendants, found
+// by a path of child names relative to the object that plays the clip ("" for that object), and
+// markers that call a named operation on the playing object's components when playback passes them.
+// Clips are shared assets: every object playing a clip sees markers added to it at run time.
+// The file format is described in docs/animation.md.
+
+#include "animation/AnimationCurve.h"
+#include "engine/Assets.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class AnimatedProperty { Position, Euler, Scale, Active, Color, Opacity };
+
+// The name a file uses for a property ("position", "euler", ...).
+const char* ToString(AnimatedProperty property);
+
+struct ClipCurve {
+  std::string path;
+  AnimatedProperty property = AnimatedProperty::Position;
+  std::vector<AnimationCurve> channels;  // x, y, z; r, g, b, a; or one value (opacity, active as 0/1)
+};
+
+struct ClipMarker {
+  float time = 0.0f;
+  std::string operation;
+  std::optional<int> argument;
+};
+
+class AnimationClip : public Asset {
+ public:
+  float length() const { return length_; }
+  bool loop() const { return loop_; }
+  const std::vector<ClipCurve>& curves() const { return curves_; }
+  // In time order.
+  const std::vector<ClipMarker>& markers() const { return markers_; }
+  void AddMarker(float time, std::string operation, std::optional<int> argument = std::nullopt);
+
+  // Null with "<file>: <entry>: <what>" in error when the text is not a valid clip.
+  static std::shared_ptr<AnimationClip> FromText(const std::string& text, const std::string& file, std::string& error);
+  static std::shared_ptr<AnimationClip> FromSource(const AssetSource& source, std::string& error) {
+    return FromText(source.text, source.path, error);
+  }
+
+ private:
+  float length_ = 0.0f;
+  bool loop_ = false;
+  std::vector<ClipCurve> curves_;
+  std::vector<ClipMarker> markers_;
+};
+
+}  // namespace engine

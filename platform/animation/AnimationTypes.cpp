@@ -1,0 +1,18 @@
+#include "animation/AnimationTypes.h"
+
+#include "animation/Animator.h"
+#include "engine/Engine.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+void RegisterAnimationTypes() {
+  TypeRegistry::Register<Animator>("Animator");
+  static bool stepping = false;
+  if (!stepping) {
+    stepping = true;
+    Engine::AddFacilityStep(FramePhase::Animation, [] { Animator::StepAll(Time::deltaTime()); });
+  }
+}
+
+}  // namespace engine
