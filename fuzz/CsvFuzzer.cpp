@@ -1,5 +1,5 @@
-// Delimited text: the one-column table reader (any byte-order mark, a separator of the caller's
-// choosing) and the RFC 4180 table under the terms.
+// Delimited text: the one-column table reader (any byte-order mark, any one character as the
+// separator) and the RFC 4180 table under the terms.
 
 #include "FuzzSupport.h"
 #include "data/ImportUtils.h"
@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte picks the separator and whether there is a header row; the rest is the file.
-  const char separator = (data[0] & 1) ? ';' : ',';
-  const bool hasHeader = (data[0] & 2) != 0;
+  static constexpr char32_t kSeparators[] = {U',', U';', U'\t', U'|', U'\u00A7', U'\u3001', U'"', U'\n'};
+  const char32_t separator = kSeparators[data[0] & 7];
+  const bool hasHeader = (data[0] & 8) != 0;
   const auto bytes = fuzzsupport::Text(data + 1, size - 1);
 
   const std::string text = ImportUtils::DecodeText(bytes);

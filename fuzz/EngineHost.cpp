@@ -1,6 +1,7 @@
 #include "EngineHost.h"
 
 #include "FuzzSupport.h"
+#include "animation/AnimationTypes.h"
 #include "app/AppTypes.h"
 #include "ar/ArTypes.h"
 #include "content/ContentTypes.h"
@@ -25,6 +26,7 @@ void InitEngine() {
   engine::Application::SetPersistentDataPath((ScratchDir() / "data").string());
   engine::RegisterEngineTypes();
   engine::RegisterUiTypes();
+  engine::RegisterAnimationTypes();
   uiflow::RegisterUIFlowTypes();
   RegisterAppTypes();
   RegisterDataTypes();
