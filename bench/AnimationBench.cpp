@@ -72,6 +72,36 @@ void StepButtonAnimators(benchmark::State& state) {
 }
 BENCHMARK(StepButtonAnimators)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
+// Creating button animators as the target set does for a large data set: 3,000 buttons, each binding
+// the shared controller to its object and showing its first pose.
+void CreateButtonAnimators(benchmark::State& state) {
+  engine::Log::SetTerminalEnabled(false);
+  engine::Engine::Reset();
+  engine::Application::SetStreamingAssetsPath(CATALIVE_SOURCE_DIR "/assets");
+  engine::RegisterAnimationTypes();
+  engine::StateMachineBehaviourRegistry::Register<Quiet>("ClickAnimationFinishedStateMachineBehavior");
+  engine::StateMachineBehaviourRegistry::Register<Quiet>("LoadingAnimationFinishedStateMachnieBeahviour");
+  std::string error;
+  auto controller = engine::AssetDatabase::Load<engine::AnimatorController>("animations/WorldButton.controller.json", error);
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* root = engine::SceneObject::Create("Pages");
+    std::vector<engine::SceneObject*> buttons;
+    for (int i = 0; i < count; ++i) buttons.push_back(engine::SceneObject::Create("WorldButton", root));
+    state.ResumeTiming();
+    for (auto* button : buttons) button->AddComponent<engine::Animator>()->controller = controller;
+    for (auto* button : buttons) benchmark::DoNotOptimize(button->GetComponent<engine::Animator>()->isInert());
+    state.PauseTiming();
+    engine::SceneObject::DestroyImmediate(root);
+    state.ResumeTiming();
+  }
+  state.counters["time_per_animator"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  engine::Engine::Reset();
+}
+BENCHMARK(CreateButtonAnimators)->Arg(3000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -77,13 +77,21 @@ uint32_t Animator::StringToHash(std::string_view text) {
 }
 
 void Animator::StepAll(float deltaTime) {
-  std::vector<Ref<Animator>> due;
-  due.reserve(Registered().size());
+  // A snapshot of handles, so callbacks may add or destroy animators; the buffer is kept between
+  // frames unless a callback steps the animators again from inside this walk.
+  static std::vector<Ref<Animator>> buffer;
+  static bool walking = false;
+  std::vector<Ref<Animator>> nested;
+  std::vector<Ref<Animator>>& due = walking ? nested : buffer;
+  const bool outer = !walking;
+  walking = true;
+  due.clear();
   for (Animator* a : Registered()) due.emplace_back(a);
-  for (auto& ref : due) {
-    Animator* a = ref.Get();
+  for (size_t i = 0; i < due.size(); ++i) {
+    Animator* a = due[i].Get();
     if (a && a->isActiveAndEnabled()) a->Step(deltaTime);
   }
+  if (outer) walking = false;
 }
 
 // ---- binding ----------------------------------------------------------------------------------
@@ -119,15 +127,16 @@ void Animator::Bind() {
       StateRun run;
       run.shortNameHash = StringToHash(state.name);
       run.fullPathHash = StringToHash(state.fullPath);
-      const std::string entry = "layer '" + layer.name + "': state '" + state.name + "'";
+      // Entry names are only spelled out for an error line.
+      auto entry = [&] { return "layer '" + layer.name + "': state '" + state.name + "'"; };
       if (state.clip) {
         const auto& curves = state.clip->curves();
         for (size_t c = 0; c < curves.size(); ++c) {
           const ClipCurve& curve = curves[c];
-          const std::string where = entry + ": clip '" + state.clipPath + "': curve " + std::to_string(c + 1);
+          auto where = [&] { return entry() + ": clip '" + state.clipPath + "': curve " + std::to_string(c + 1); };
           SceneObject* target = ResolvePath(self, curve.path);
           if (!target) {
-            BindFail(where, "path '" + curve.path + "' names no object below '" + self.name() + "'");
+            BindFail(where(), "path '" + curve.path + "' names no object below '" + self.name() + "'");
             return;
           }
           auto same = std::find_if(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
@@ -156,7 +165,7 @@ void Animator::Bind() {
                 }
               }
               if (!b.color) {
-                BindFail(where, std::string(ToString(curve.property)) + ": object '" + target->name() +
+                BindFail(where(), std::string(ToString(curve.property)) + ": object '" + target->name() +
                                     "' has no component with a colour (an image or a canvas group)");
                 return;
               }
@@ -173,7 +182,7 @@ void Animator::Bind() {
         std::string error;
         auto behaviour = StateMachineBehaviourRegistry::Create(state.behaviours[i].type, state.behaviours[i].fields, error);
         if (!behaviour) {
-          BindFail(entry + ": behaviour " + std::to_string(i + 1), error);
+          BindFail(entry() + ": behaviour " + std::to_string(i + 1), error);
           return;
         }
         run.behaviours.push_back(std::move(behaviour));

@@ -65,7 +65,8 @@ class Animator : public Component {
   void Play(std::string_view stateName, int layer = 0, float normalizedTime = 0.0f);
 
   // The layer's current state: the one a transition has entered, also while the cross-fade from the
-  // previous one still runs (that one is GetPreviousAnimatorStateInfo until the fade ends).
+  // previous one still runs (that one is GetPreviousAnimatorStateInfo until the fade ends; after an
+  // interruption the fade starts from a pose, not a state, and there is none).
   AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
   AnimatorStateInfo GetPreviousAnimatorStateInfo(int layer) const;
   bool IsInTransition(int layer) const;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -40,8 +41,18 @@ float WavLength(const std::string& data) {
 std::string Asset::name() const { return std::filesystem::path(path_).stem().string(); }
 
 std::string AssetDatabase::Resolve(const std::string& path, const std::string& root) {
-  const std::filesystem::path base(root.empty() ? Application::streamingAssetsPath() : root);
-  return (base / path).lexically_normal().string();
+  // Templates resolve the same few references for every copy they make; normalising a path is costly.
+  const std::string& base = root.empty() ? Application::streamingAssetsPath() : root;
+  static std::unordered_map<std::string, std::string> resolved;
+  std::string key;
+  key.reserve(base.size() + path.size() + 1);
+  key.append(base).push_back('\0');
+  key.append(path);
+  if (auto it = resolved.find(key); it != resolved.end()) return it->second;
+  if (resolved.size() > 4096) resolved.clear();
+  std::string full = (std::filesystem::path(base) / path).lexically_normal().string();
+  resolved.emplace(std::move(key), full);
+  return full;
 }
 
 std::shared_ptr<Asset> AssetDatabase::LoadAny(const std::string& fullPath, int kind, std::string& error) {

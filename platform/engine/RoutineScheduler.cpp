@@ -24,6 +24,7 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
   entry->owner = owner ? owner->Handle() : ObjectHandle{};
   entry->root = routine.Release();
   Entry& e = *entry;
+  if (entry->owner.slot != 0) byOwnerSlot_[entry->owner.slot].push_back(entry.get());
   entries_.push_back(std::move(entry));
   Resume(e, e.root);
   if (e.root && e.root.done()) {
@@ -90,9 +91,12 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 void RoutineScheduler::StopAll(const Component* owner) {
   if (!owner) return;
   const ObjectHandle h = owner->Handle();
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    Entry& e = *entries_[i];
-    if (e.owner == h && !e.stopped) StopEntry(e);
+  const auto it = byOwnerSlot_.find(h.slot);
+  if (it == byOwnerSlot_.end()) return;
+  // A copy: stopping a routine runs its frames' destructors, which may start others.
+  const std::vector<Entry*> owned = it->second;
+  for (Entry* e : owned) {
+    if (e->owner == h && !e->stopped) StopEntry(*e);
   }
 }
 
@@ -176,6 +180,14 @@ void RoutineScheduler::Compact() {
     if (e.stopped && e.root) DestroyRoutineChain(std::exchange(e.root, {}));
   }
   --depth_;
+  for (const auto& e : entries_) {
+    if (!(e->stopped || !e->root) || e->owner.slot == 0) continue;
+    auto it = byOwnerSlot_.find(e->owner.slot);
+    if (it == byOwnerSlot_.end()) continue;
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), e.get()), list.end());
+    if (list.empty()) byOwnerSlot_.erase(it);
+  }
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->stopped || !e->root; }),
                  entries_.end());
 }
@@ -189,6 +201,7 @@ void RoutineScheduler::Clear() {
   }
   --depth_;
   entries_.clear();
+  byOwnerSlot_.clear();
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -52,6 +53,9 @@ class RoutineScheduler {
   void Compact();
 
   std::vector<std::unique_ptr<Entry>> entries_;
+  // The entries of each owner by its slot, in start order, so stopping a component's routines (done for
+  // every component that is deactivated or destroyed) costs nothing for the many that have none.
+  std::unordered_map<uint32_t, std::vector<Entry*>> byOwnerSlot_;
   uint64_t nextId_ = 1;
   uint64_t pass_ = 1;
   bool inEndOfFrame_ = false;

@@ -34,19 +34,20 @@ Press& CurrentPress() {
   return press;
 }
 
+// Walks the components directly: this runs for every UI object on every press.
 bool IsRaycastTarget(const SceneObject& object) {
-  for (Image* image : object.GetComponents<Image>()) {
-    if (image->enabled() && image->raycastTarget) return true;
-  }
-  for (Text* text : object.GetComponents<Text>()) {
-    if (text->enabled() && text->raycastTarget) return true;
+  for (const auto& c : object.components()) {
+    if (!c->enabled()) continue;
+    if (const auto* image = dynamic_cast<const Image*>(c.get()); image && image->raycastTarget) return true;
+    if (const auto* text = dynamic_cast<const Text*>(c.get()); text && text->raycastTarget) return true;
   }
   return false;
 }
 
 bool BlocksRaycasts(const SceneObject& object) {
-  for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
-    if (group->enabled() && !group->blocksRaycasts) return false;
+  for (const auto& c : object.components()) {
+    const auto* group = dynamic_cast<const CanvasGroup*>(c.get());
+    if (group && group->enabled() && !group->blocksRaycasts) return false;
   }
   return true;
 }
@@ -93,17 +94,20 @@ bool InsideQuad(const std::array<glm::vec3, 4>& c, glm::vec2 p) {
 
 // Ray against the element's rectangle in 3-D; the distance along the ray, or a negative number.
 float HitWorldRect(const RectTransform& rect, const Ray& ray, glm::vec3* point) {
-  const glm::mat4 toWorld = rect.localToWorldMatrix();
-  const glm::mat4 toLocal = glm::inverse(toWorld);
-  const glm::vec3 o = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f));
-  const glm::vec3 d = glm::vec3(toLocal * glm::vec4(ray.direction, 0.0f));
-  if (std::abs(d.z) < 1e-12f) return -1.0f;
-  const float t = -o.z / d.z;
-  if (t < 0.0f) return -1.0f;
-  const glm::vec3 local = o + d * t;
-  if (!rect.rect().Contains(glm::vec2(local))) return -1.0f;
-  *point = glm::vec3(toWorld * glm::vec4(local, 1.0f));
-  return glm::length(*point - ray.origin);
+  const std::array<glm::vec3, 4> c = rect.GetWorldCorners();
+  const glm::vec3 up = c[1] - c[0], right = c[3] - c[0];
+  const glm::vec3 normal = glm::cross(right, up);
+  const float facing = glm::dot(ray.direction, normal);
+  if (std::abs(facing) < 1e-12f) return -1.0f;  // edge-on, or a rectangle scaled to nothing
+  const float t = glm::dot(c[0] - ray.origin, normal) / facing;
+  if (!(t >= 0.0f)) return -1.0f;
+  const glm::vec3 hit = ray.origin + ray.direction * t;
+  const glm::vec3 offset = hit - c[0];
+  const float u = glm::dot(offset, right) / glm::dot(right, right);
+  const float v = glm::dot(offset, up) / glm::dot(up, up);
+  if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)) return -1.0f;
+  *point = hit;
+  return t;
 }
 
 template <class Handler>
@@ -193,9 +197,11 @@ void HandleUp(glm::vec2 position) {
 
 }  // namespace
 
-void EventSystem::FitScreenCanvases() {
+namespace {
+
+void FitToScreen(const std::vector<Canvas*>& canvases) {
   const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-  for (Canvas* canvas : RootCanvases()) {
+  for (Canvas* canvas : canvases) {
     if (!IsScreenCanvas(*canvas)) continue;
     RectTransform* rect = canvas->gameObject().rectTransform();
     if (!rect || rect->parent()) continue;
@@ -207,9 +213,13 @@ void EventSystem::FitScreenCanvases() {
   }
 }
 
+}  // namespace
+
+void EventSystem::FitScreenCanvases() { FitToScreen(RootCanvases()); }
+
 std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
-  FitScreenCanvases();
   std::vector<Canvas*> canvases = RootCanvases();
+  FitToScreen(canvases);
   // Screen canvases by sorting order (stable: later ones in the hierarchy win ties by coming later).
   std::vector<Canvas*> screenCanvases, worldCanvases;
   for (Canvas* c : canvases) (IsScreenCanvas(*c) ? screenCanvases : worldCanvases).push_back(c);

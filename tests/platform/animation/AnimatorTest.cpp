@@ -60,6 +60,17 @@ class MarkerListener : public engine::Component {
   }
 };
 
+// Sets "go" in Update and notes the state in LateUpdate: the animation phase lies between the two.
+class PhaseProbe : public engine::Component {
+ public:
+  Animator* animator = nullptr;
+  std::string seenInLateUpdate;
+
+ protected:
+  void Update() override { animator->SetTrigger("go"); }
+  void LateUpdate() override { seenInLateUpdate = animator->GetCurrentAnimatorStateInfo(0).name; }
+};
+
 class AnimatorTest : public AnimationTest {
  protected:
   void SetUp() override {
@@ -171,6 +182,17 @@ TEST_F(AnimatorTest, TriggerSetDuringACrossFadeWaitsAndTheLeftStateExitsWhenTheF
   EXPECT_EQ(Events().size(), 5u) << "one trigger, one transition";
 }
 
+TEST_F(AnimatorTest, StepsBetweenUpdateAndLateUpdate) {
+  Graph(kGoParameter, R"({"name": "A", "transitions": [{"to": "B", "conditions": [{"parameter": "go", "mode": "If"}]}]},
+                         {"name": "B"})");
+  auto* object = SceneObject::Create("X");
+  auto* animator = Animated(object, "g.controller.json");
+  auto* probe = object->AddComponent<PhaseProbe>();
+  probe->animator = animator;
+  Frames(1, kDt);
+  EXPECT_EQ(probe->seenInLateUpdate, "B");
+}
+
 struct OrderCase {
   const char* name;
   bool first, second, any;
@@ -263,7 +285,8 @@ TEST_P(Interruption, DecidesWhichTransitionsMayCutAFadeShort) {
   Graph(R"({"name": "go", "type": "trigger"}, {"name": "cut", "type": "trigger"})",
         std::string(R"({"name": "A", "clip": "a.clip.json", "behaviours": [{"type": "Recording"}],
             "transitions": [{"to": "B", "conditions": [{"parameter": "go", "mode": "If"}], "duration": 0.5,
-                             "interruption": ")") + GetParam().interruption + R"("}]},
+                             "interruption": ")") + GetParam().interruption + R"("},
+                            {"to": "C", "conditions": [{"parameter": "cut", "mode": "If"}], "duration": 0.25}]},
           {"name": "B", "clip": "b.clip.json", "behaviours": [{"type": "Recording"}],
            "transitions": [{"to": "C", "conditions": [{"parameter": "cut", "mode": "If"}], "duration": 0.25}]},
           {"name": "C", "clip": "c.clip.json", "behaviours": [{"type": "Recording"}]})");
@@ -293,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fades, Interruption,
     ::testing::Values(InterruptCase{"NoneWaitsForTheFade", "none", 4, {"enter A", "enter B", "exit A", "enter C"}},
                       InterruptCase{"DestinationCutsIn", "destination", 1,
-                                    {"enter A", "enter B", "exit A", "exit B", "enter C"}}),
+                                    {"enter A", "enter B", "exit A", "exit B", "enter C"}},
+                      InterruptCase{"SourceCutsIn", "source", 1, {"enter A", "enter B", "exit A", "exit B", "enter C"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnimatorTest, DisablingPausesAndReEnablingRestartsFromTheDefaultStateWithTriggersCleared) {
