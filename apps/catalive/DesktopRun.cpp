@@ -39,10 +39,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -50,6 +52,9 @@ namespace fs = std::filesystem;
 namespace {
 
 int nativePollHook = 0;
+int untilLogSink = 0;
+// Set from whichever thread writes the awaited line (web and AR workers log too).
+std::atomic<bool> untilLogSeen{false};
 bool terminalRaw = false;
 termios savedTerminal{};
 
@@ -85,6 +90,12 @@ void PollTerminalKeys() {
     bytes.append(buffer, static_cast<size_t>(n));
   }
   for (int i = DesktopRun::CountEscapeKeys(bytes); i > 0; --i) engine::Input::PressKey(engine::KeyCode::Escape);
+}
+
+std::string FormatSeconds(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
 }
 
 void CollectButtons(engine::SceneObject& object, std::vector<WorldButtonView*>& out) {
@@ -195,6 +206,8 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_flag("--auto-accept-dialogs", o.autoAcceptDialogs, "press a shown dialog's button after a short moment");
   cli.add_option("--log-file", o.logFile, "append every log line to this file");
   cli.add_option("--content-url", o.contentUrl, "content server base URL, replacing the configured one");
+  cli.add_option("--until-log", o.untilLog,
+                 "end the run at the first log line containing TEXT; the frame or time limit coming first is a failure");
   cli.add_option("--script", o.scriptFile, "timed input steps (taps, keys, screenshots, quit) from a JSON file");
   cli.add_flag("--trace-messages", o.traceMessages, "log every message posted on the bus");
   cli.add_option("--camera", o.camera, "camera source: webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT");
@@ -216,6 +229,12 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   if (!o.logFile.empty() && !engine::Log::SetLogFile(o.logFile)) {
     engine::Log::Error("DesktopRun::Start(): cannot open the log file " + o.logFile);
     return false;
+  }
+  untilLogSeen = false;
+  if (!o.untilLog.empty()) {
+    untilLogSink = engine::Log::AddSink([text = o.untilLog](const engine::LogLine& line) {
+      if (line.text.find(text) != std::string::npos) untilLogSeen = true;
+    });
   }
   engine::RuntimePlatform platform{};
   if (!engine::ParsePlatform(o.platform, platform)) {
@@ -301,15 +320,26 @@ int DesktopRun::Loop(const DesktopOptions& o) {
   const int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
   const auto frameTime = duration_cast<steady_clock::duration>(duration<double>(1.0 / fps));
   auto next = steady_clock::now();
+  const bool awaiting = !o.untilLog.empty();
   for (long frame = 0;; ++frame) {
-    if (o.frames && frame >= *o.frames) break;
-    if (o.seconds && duration<double>(steady_clock::now() - start).count() >= *o.seconds) break;
+    if (awaiting && untilLogSeen) break;
+    const bool outOfFrames = o.frames && frame >= *o.frames;
+    const bool outOfTime = o.seconds && duration<double>(steady_clock::now() - start).count() >= *o.seconds;
+    if (outOfFrames || outOfTime) {
+      if (!awaiting) break;
+      engine::Log::Error("DesktopRun::Loop(): no log line containing '" + o.untilLog + "' within " +
+                         (outOfFrames ? std::to_string(*o.frames) + " frames" : FormatSeconds(*o.seconds) + " s"));
+      return kUntilLogMissed;
+    }
     if (engine::Application::quitRequested()) {
       engine::Log::Info("Application quit");
-      break;
+      if (!awaiting) break;
+      engine::Log::Error("DesktopRun::Loop(): the app quit before a log line containing '" + o.untilLog + "'");
+      return kUntilLogMissed;
     }
     PollTerminalKeys();
     engine::Engine::Step();
+    if (awaiting && untilLogSeen) break;
     next += frameTime;
     const auto now = steady_clock::now();
     if (next > now) {
@@ -318,6 +348,7 @@ int DesktopRun::Loop(const DesktopOptions& o) {
       next = now;  // running late: don't try to catch up
     }
   }
+  if (awaiting) engine::Log::Info("DesktopRun::Loop(): the awaited log line was written; ending the run");
   return 0;
 }
 
@@ -326,6 +357,8 @@ void DesktopRun::Stop() {
   msgbus::MessageBus::SetTraceHook(nullptr);
   if (nativePollHook) engine::Engine::RemoveHook(nativePollHook);
   nativePollHook = 0;
+  if (untilLogSink) engine::Log::RemoveSink(untilLogSink);
+  untilLogSink = 0;
   imagetarget::ArEngine::Instance().Shutdown();
   PathUtils::ResetContentUrls();
   engine::Engine::Reset();

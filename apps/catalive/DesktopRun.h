@@ -24,6 +24,9 @@ struct DesktopOptions {
   std::string assetsDir;  // empty: the packaged assets next to the program, else ./assets
   std::optional<long> frames;
   std::optional<double> seconds;
+  // Ends the run (exit code 0) after the frame in which a log line containing this text was written;
+  // reaching the frame or time limit first, or a quit, is a failure. Empty: not used.
+  std::string untilLog;
   bool autoAcceptDialogs = false;
   std::string logFile;
   std::string contentUrl;  // replaces the content server base URL in use
@@ -41,8 +44,10 @@ class DesktopRun {
 
   // Applies the options to the engine and loads the boot scene; false with an error line on failure.
   static bool Start(const DesktopOptions& options, std::shared_ptr<engine::Clock> clock = nullptr);
-  // Steps frames in real time until the frame or time limit, or a quit; returns the exit code.
+  // Steps frames in real time until the frame or time limit, a quit, or the awaited log line;
+  // returns the exit code (kUntilLogMissed when the awaited line did not come).
   static int Loop(const DesktopOptions& options);
+  static constexpr int kUntilLogMissed = 3;
   // Releases everything Start set up.
   static void Stop();
 

@@ -13,4 +13,13 @@ bool ReadBinaryFile(const std::string& path, std::vector<unsigned char>& out, st
 // so a failed write leaves the old file as it was. Creates missing parent folders.
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
 
+struct FileWrite {
+  std::string path;
+  std::string_view data;
+};
+// Writes several files as WriteFileAtomically does, flushing them to disk side by side instead of one
+// after the other: each goes to a temporary file, all are flushed, then each is renamed over its
+// target. Returns one error text per file, in order; empty for a file written.
+std::vector<std::string> WriteFilesAtomically(const std::vector<FileWrite>& files);
+
 }  // namespace engine

@@ -32,7 +32,7 @@ class SceneObject : public Object {
   void SetActive(bool active);
 
   Transform& transform() const { return *transform_; }
-  RectTransform* rectTransform() const { return dynamic_cast<RectTransform*>(transform_.get()); }
+  RectTransform* rectTransform() const { return transform_->AsRect(); }
   SceneObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
   Scene* scene() const { return scene_; }

@@ -166,7 +166,8 @@ bool Transform::IsChildOf(const Transform* other) const {
 }
 
 glm::vec3 RectTransform::localTranslation() const {
-  const auto* p = dynamic_cast<const RectTransform*>(parent());
+  const Transform* parentTransform = parent();
+  const RectTransform* p = parentTransform ? parentTransform->AsRect() : nullptr;
   if (!p) return localPosition;
   const glm::vec2 parentSize = p->rectSize();
   const glm::vec2 parentMin = -p->pivot * parentSize;
@@ -189,7 +190,8 @@ std::array<glm::vec3, 4> RectTransform::GetWorldCorners() const {
 
 glm::vec2 RectTransform::rectSize() const {
   glm::vec2 parentSize(0.0f);
-  if (auto* p = dynamic_cast<const RectTransform*>(parent())) parentSize = p->rectSize();
+  const Transform* parentTransform = parent();
+  if (const RectTransform* p = parentTransform ? parentTransform->AsRect() : nullptr) parentSize = p->rectSize();
   return sizeDelta + (anchorMax - anchorMin) * parentSize;
 }
 

@@ -10,6 +10,7 @@
 namespace engine {
 
 class SceneObject;
+class RectTransform;
 
 enum class Space { Self, World };
 
@@ -61,6 +62,9 @@ class Transform {
   void SetParent(Transform* parent, bool keepWorld = true);
   // Where the object's origin sits in its parent: its local position, plus the anchoring of a UI rectangle.
   virtual glm::vec3 localTranslation() const { return localPosition; }
+  // This transform as a UI rectangle, or null; cheaper than a cast on paths that run per UI element.
+  virtual RectTransform* AsRect() { return nullptr; }
+  virtual const RectTransform* AsRect() const { return nullptr; }
   size_t GetSiblingIndex() const;
   void SetSiblingIndex(size_t index);
   bool IsChildOf(const Transform* other) const;
@@ -94,6 +98,8 @@ class RectTransform : public Transform {
   // Inside a parent rectangle the pivot sits at the anchor point plus anchoredPosition, then localPosition
   // (normally zero, or a depth offset) is added.
   glm::vec3 localTranslation() const override;
+  RectTransform* AsRect() override { return this; }
+  const RectTransform* AsRect() const override { return this; }
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -46,6 +47,13 @@ struct Pending {
   std::shared_ptr<detail::WebTransfer> transfer;
   std::string url;
   WebClientSettings settings;
+  std::shared_ptr<const WebRequestGroup> group;
+};
+
+// A group's requests as the worker sees them: how many are in flight, and those waiting their turn.
+struct GroupState {
+  std::size_t running = 0;
+  std::deque<Pending> waiting;
 };
 
 constexpr const char* kShutDown = "Request cancelled: the web client was shut down";
@@ -146,7 +154,8 @@ class Client {
     return settings_;
   }
 
-  void Start(const std::shared_ptr<WebRequest>& request, std::shared_ptr<detail::WebTransfer> transfer) {
+  void Start(const std::shared_ptr<WebRequest>& request, std::shared_ptr<detail::WebTransfer> transfer,
+             std::shared_ptr<const WebRequestGroup> group) {
     std::lock_guard lock(mutex_);
     if (!worker_.joinable()) {
       multi_ = curl_multi_init();
@@ -158,7 +167,7 @@ class Client {
       stopping_ = false;
       worker_ = std::thread([this] { Run(); });
     }
-    pending_.push_back({request, std::move(transfer), request->Url(), settings_});
+    pending_.push_back({request, std::move(transfer), request->Url(), settings_, std::move(group)});
     curl_multi_wakeup(multi_);
   }
 
@@ -202,13 +211,59 @@ class Client {
     std::unordered_map<CURL*, std::unique_ptr<Job>> jobs;
     std::unordered_map<detail::WebTransfer*, CURL*> byTransfer;
     std::unordered_map<CURL*, std::weak_ptr<WebRequest>> owners;
+    std::unordered_map<CURL*, std::shared_ptr<const WebRequestGroup>> jobGroups;
+    std::unordered_map<const WebRequestGroup*, GroupState> groups;
+    std::vector<Outcome> failedToStart;
 
     auto remove = [&](CURL* easy) {
       curl_multi_remove_handle(multi_, easy);
       curl_easy_cleanup(easy);
+      if (const auto group = jobGroups.find(easy); group != jobGroups.end()) {
+        --groups[group->second.get()].running;
+        jobGroups.erase(group);
+      }
       byTransfer.erase(jobs[easy]->transfer.get());
       owners.erase(easy);
       jobs.erase(easy);
+    };
+
+    auto start = [&](Pending item) {
+      auto job = std::make_unique<Job>();
+      job->transfer = std::move(item.transfer);
+      job->url = std::move(item.url);
+      job->settings = std::move(item.settings);
+      job->easy = curl_easy_init();
+      if (job->easy == nullptr || !Configure(*job) || curl_multi_add_handle(multi_, job->easy) != CURLM_OK) {
+        if (job->easy != nullptr) curl_easy_cleanup(job->easy);
+        failedToStart.push_back({item.request, "Could not start the request", 0, {}});
+        return;
+      }
+      job->lastActivity = std::chrono::steady_clock::now();
+      byTransfer[job->transfer.get()] = job->easy;
+      owners[job->easy] = item.request;
+      if (item.group) {
+        ++groups[item.group.get()].running;
+        jobGroups[job->easy] = std::move(item.group);
+      }
+      CURL* easy = job->easy;
+      jobs.emplace(easy, std::move(job));
+    };
+
+    // Starts the waiting requests of every group that has room; true when one was started.
+    auto admit = [&] {
+      bool started = false;
+      for (auto it = groups.begin(); it != groups.end();) {
+        GroupState& state = it->second;
+        while (!state.waiting.empty() && state.running < it->first->maxInFlight()) {
+          Pending item = std::move(state.waiting.front());
+          state.waiting.pop_front();
+          if (item.transfer->cancelled.load(std::memory_order_relaxed)) continue;
+          start(std::move(item));
+          started = true;
+        }
+        it = state.running == 0 && state.waiting.empty() ? groups.erase(it) : std::next(it);
+      }
+      return started;
     };
 
     for (;;) {
@@ -224,30 +279,21 @@ class Client {
         auto found = byTransfer.find(transfer.get());
         if (found != byTransfer.end()) remove(found->second);
       }
-      std::vector<Outcome> failedToStart;
       for (auto& item : pending) {
         if (item.transfer->cancelled.load(std::memory_order_relaxed)) continue;
-        auto job = std::make_unique<Job>();
-        job->transfer = std::move(item.transfer);
-        job->url = std::move(item.url);
-        job->settings = std::move(item.settings);
-        job->easy = curl_easy_init();
-        if (job->easy == nullptr || !Configure(*job) || curl_multi_add_handle(multi_, job->easy) != CURLM_OK) {
-          if (job->easy != nullptr) curl_easy_cleanup(job->easy);
-          failedToStart.push_back({item.request, "Could not start the request", 0, {}});
-          continue;
+        if (item.group) {
+          groups[item.group.get()].waiting.push_back(std::move(item));
+        } else {
+          start(std::move(item));
         }
-        job->lastActivity = std::chrono::steady_clock::now();
-        byTransfer[job->transfer.get()] = job->easy;
-        owners[job->easy] = item.request;
-        CURL* easy = job->easy;
-        jobs.emplace(easy, std::move(job));
       }
+      admit();
 
       int running = 0;
       curl_multi_perform(multi_, &running);
 
       std::vector<Outcome> finished = std::move(failedToStart);
+      failedToStart.clear();
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
@@ -280,17 +326,25 @@ class Client {
         for (auto& outcome : finished) outcomes_.push_back(std::move(outcome));
       }
 
+      // A request of a group whose turn came starts at once, not after the next wake-up.
+      if (admit() || !failedToStart.empty()) continue;
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count() + 1;
       curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
     }
 
-    // Requests still running end with an error rather than waiting forever.
+    // Requests still running or waiting end with an error rather than waiting forever.
     std::vector<Outcome> ended;
     for (auto& [easy, job] : jobs) {
       if (!job->transfer->cancelled.load(std::memory_order_relaxed)) ended.push_back({owners[easy], kShutDown, 0, {}});
       curl_multi_remove_handle(multi_, easy);
       curl_easy_cleanup(easy);
     }
+    for (auto& [group, state] : groups) {
+      for (auto& item : state.waiting) {
+        if (!item.transfer->cancelled.load(std::memory_order_relaxed)) ended.push_back({item.request, kShutDown, 0, {}});
+      }
+    }
+    for (auto& outcome : failedToStart) ended.push_back(std::move(outcome));
     std::lock_guard lock(mutex_);
     for (auto& outcome : ended) outcomes_.push_back(std::move(outcome));
   }
@@ -376,7 +430,9 @@ size_t WebClient::Poll() {
 
 void WebClient::Shutdown() { Client::Instance().Stop(); }
 
-void WebClient::Start(const std::shared_ptr<WebRequest>& request) { Client::Instance().Start(request, request->transfer_); }
+void WebClient::Start(const std::shared_ptr<WebRequest>& request, std::shared_ptr<const WebRequestGroup> group) {
+  Client::Instance().Start(request, request->transfer_, std::move(group));
+}
 
 void WebClient::Cancel(const std::shared_ptr<detail::WebTransfer>& transfer) { Client::Instance().Cancel(transfer); }
 

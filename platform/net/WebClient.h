@@ -3,6 +3,7 @@
 // handed over by WebRequest::Send(); finished results are handed back on the main thread by
 // Poll(), which the frame loop calls once per frame (tests call it in a loop).
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -27,6 +28,18 @@ struct WebClientSettings {
   std::string caFile;
 };
 
+// Requests sent in one group are in flight at most maxInFlight at a time; the others wait in the
+// order they were sent, and the worker starts the next as soon as one of the group ends, without
+// waiting for the main thread's next frame.
+class WebRequestGroup {
+ public:
+  explicit WebRequestGroup(std::size_t maxInFlight) : maxInFlight_(std::max<std::size_t>(1, maxInFlight)) {}
+  std::size_t maxInFlight() const { return maxInFlight_; }
+
+ private:
+  std::size_t maxInFlight_;
+};
+
 class WebClient {
  public:
   // Applies to requests sent afterwards.
@@ -41,7 +54,7 @@ class WebClient {
 
  private:
   friend class WebRequest;
-  static void Start(const std::shared_ptr<WebRequest>& request);
+  static void Start(const std::shared_ptr<WebRequest>& request, std::shared_ptr<const WebRequestGroup> group);
   static void Cancel(const std::shared_ptr<detail::WebTransfer>& transfer);
 };
 

@@ -16,14 +16,16 @@ WebRequest::~WebRequest() {
   if (transfer_ && !done_) WebClient::Cancel(transfer_);
 }
 
-void WebRequest::Send() {
+void WebRequest::Send() { Send(nullptr); }
+
+void WebRequest::Send(std::shared_ptr<const WebRequestGroup> group) {
   if (sent_) {
     Log::Warning("WebRequest::Send(): request for " + url_ + " was already sent");
     return;
   }
   sent_ = true;
   transfer_ = std::make_shared<detail::WebTransfer>();
-  WebClient::Start(shared_from_this());
+  WebClient::Start(shared_from_this(), std::move(group));
 }
 
 void WebRequest::Abort() {

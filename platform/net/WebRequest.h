@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class WebRequestGroup;
+
 namespace detail {
 struct WebTransfer;
 }
@@ -33,6 +35,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
   // Hands the request to the worker. A second call is ignored with a warning.
   void Send();
+  // As Send(), in a group that limits how many of its requests are in flight at once (none: no limit).
+  void Send(std::shared_ptr<const WebRequestGroup> group);
   // Ends an unfinished request at once with the error "Request aborted"; no later result replaces it.
   void Abort();
 

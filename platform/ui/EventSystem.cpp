@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace engine {
 namespace {
@@ -38,16 +39,19 @@ Press& CurrentPress() {
 bool IsRaycastTarget(const SceneObject& object) {
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
-    if (const auto* image = dynamic_cast<const Image*>(c.get()); image && image->raycastTarget) return true;
-    if (const auto* text = dynamic_cast<const Text*>(c.get()); text && text->raycastTarget) return true;
+    // Exact types: the toolkit's graphics are final in practice, and a cast per component is costly here.
+    const std::type_info& type = typeid(*c);
+    if (type == typeid(Image) && static_cast<const Image&>(*c).raycastTarget) return true;
+    if (type == typeid(Text) && static_cast<const Text&>(*c).raycastTarget) return true;
   }
   return false;
 }
 
 bool BlocksRaycasts(const SceneObject& object) {
   for (const auto& c : object.components()) {
-    const auto* group = dynamic_cast<const CanvasGroup*>(c.get());
-    if (group && group->enabled() && !group->blocksRaycasts) return false;
+    if (typeid(*c) != typeid(CanvasGroup)) continue;
+    const auto& group = static_cast<const CanvasGroup&>(*c);
+    if (group.enabled() && !group.blocksRaycasts) return false;
   }
   return true;
 }

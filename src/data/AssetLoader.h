@@ -18,6 +18,9 @@ class AssetLoader : public Loader {
   std::string Path;
   // The GET request of the load: none until the load starts; after a web load, the response.
   std::shared_ptr<engine::WebRequest> Request;
+  // The version of the content behind Path (e.g. its data set's stamp); empty when unknown. With the
+  // manager's CacheBreakByVersion on, it replaces the random cache-breaking number.
+  std::string Version;
 };
 
 }  // namespace Raziroradu::Modules::Utils::Loading

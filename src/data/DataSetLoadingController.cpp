@@ -38,6 +38,11 @@ std::string FormatFloat(float value) {
 
 bool RequestSucceeded(const AssetLoader& loader) { return !loader.Request || loader.Request->Error().empty(); }
 
+// The version the page images are fetched under: the data set's stamp; none when it has no stamp.
+std::string VersionOf(const ARImageTargets& targets) {
+  return targets.VersionTimestamp == engine::DateTime::Earliest() ? std::string() : targets.VersionTimestamp.ToIso8601();
+}
+
 }  // namespace
 
 void DataSetLoadingController::Awake() { msgbus::MessageBus::AddListener(this, &DataSetLoadingController::OnRegionSet); }
@@ -53,7 +58,13 @@ void DataSetLoadingController::OnRegionSet(const RegionSetMessage& message) {
     return;
   }
   model->RegionCode = message.Region;
-  // The newer region wins: a run still waiting would otherwise post a second, stale data set.
+  // The newer region wins: a run still waiting would otherwise post a second, stale data set. A run
+  // that posted this message from one of its own posts is still on the stack; it sees the new id.
+  ++runId_;
+  if (activeQueue_) {
+    activeQueue_->Clear();  // cancels its image loads in flight
+    activeQueue_.reset();
+  }
   if (run_) StopRoutine(run_);
   run_ = StartRoutine(LoadDataSet());
 }
@@ -141,6 +152,7 @@ engine::Routine DataSetLoadingController::DownloadDataSetFromServer() {
 }
 
 engine::Routine DataSetLoadingController::ProcessConfigDownload() {
+  const std::uint64_t run = runId_;
   // A download that cannot be read is never stored: it would replace a good copy with a broken one.
   const auto downloaded = ParseConfigFile(downloadedJsonString);
   if (downloaded.Failed() || !downloaded.value) {
@@ -160,21 +172,34 @@ engine::Routine DataSetLoadingController::ProcessConfigDownload() {
     co_await ContinueProcessWithDownloaded(downloadedJsonString);
     co_return;
   }
-  SendProgressMessage(1.0f);
-  co_await engine::WaitForSeconds{0.5f};
+  // The stored copy is read before the progress is shown: when it is up to date but lacks images,
+  // their fetch reports the progress instead, so the loading page never goes back from 100 %.
   co_await LoadExistingDataSet();
+  const bool upToDate = !existingJsonString.empty() && IsConfigUpToDate();
+  bool healing = false;
+  if (upToDate) {
+    const auto existing = ParseConfigFile(existingJsonString);
+    healing = !existing.Failed() && existing.value && !CheckStoredImages(*existing.value).missing.empty();
+  }
+  if (!healing) {
+    SendProgressMessage(1.0f);
+    if (Superseded(run)) co_return;
+    co_await engine::WaitForSeconds{0.5f};
+  }
   if (existingJsonString.empty()) {
     co_await LoadFallbackDataSet();
     co_return;
   }
   engine::Log::Info("Existing json string: " + existingJsonString);
-  if (!IsConfigUpToDate()) {
+  if (!upToDate) {
     engine::Log::Info("Json is not up to date!");
     co_await ContinueProcessWithDownloaded(downloadedJsonString);
   } else {
     engine::Log::Info("Json is up to date!");
-    co_await DownloadMissingImages(existingJsonString);
-    BuildImageTargets(existingJsonString, StorageType::Absolute);
+    const std::string text = existingJsonString;
+    if (healing) co_await DownloadMissingImages(text);
+    if (Superseded(run)) co_return;
+    BuildImageTargets(text, StorageType::Absolute);
   }
 }
 
@@ -220,8 +245,10 @@ engine::Routine DataSetLoadingController::LoadExistingDataSet() {
 }
 
 engine::Routine DataSetLoadingController::ContinueProcessWithDownloaded(std::string text) {
+  const std::uint64_t run = runId_;
   SaveConfigFile(text);
   co_await DownloadAndSaveImages(text);
+  if (Superseded(run)) co_return;
   BuildImageTargets(text, StorageType::Absolute);
 }
 
@@ -235,7 +262,12 @@ void DataSetLoadingController::SaveConfigFile(const std::string& text) {
 
 bool DataSetLoadingController::SaveFile(const std::string& filePath, std::string_view data) {
   std::string error;
-  if (!engine::WriteFileAtomically(filePath, data, &error)) {
+  engine::WriteFileAtomically(filePath, data, &error);
+  return ReportSave(filePath, error);
+}
+
+bool DataSetLoadingController::ReportSave(const std::string& filePath, const std::string& error) {
+  if (!error.empty()) {
     engine::Log::Error(kSaveError);
     engine::Log::Error("DataSetLoadingController::SaveFile(): " + error);
     return false;
@@ -245,6 +277,7 @@ bool DataSetLoadingController::SaveFile(const std::string& filePath, std::string
 }
 
 engine::Routine DataSetLoadingController::DownloadAndSaveImages(std::string text) {
+  const std::uint64_t run = runId_;
   const auto parsed = ParseConfigFile(text);
   if (parsed.Failed() || !parsed.value) {
     engine::Log::Error("DataSetLoadingController::DownloadAndSaveImages(): the data set cannot be read: " +
@@ -255,33 +288,47 @@ engine::Routine DataSetLoadingController::DownloadAndSaveImages(std::string text
   names.reserve(parsed.value->Images.size());
   for (const auto& image : parsed.value->Images) names.push_back(image.Image);
   auto failures = std::make_shared<int>(0);
-  co_await FetchImages(std::move(names), failures);
+  co_await FetchImages(std::move(names), failures, VersionOf(*parsed.value), 0);
+  if (Superseded(run)) co_return;
   if (*failures == 0) MarkStoredComplete();
+}
+
+DataSetLoadingController::StoredImages DataSetLoadingController::CheckStoredImages(const ARImageTargets& targets) const {
+  StoredImages result;
+  std::set<std::string> seen;
+  for (const auto& image : targets.Images) {
+    if (!seen.insert(image.Image).second) continue;
+    if (!PathUtils::IsPlainFileName(image.Image)) {
+      result.unstorable = true;
+      continue;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(RegionFolder() + "/" + image.Image, ec)) {
+      ++result.stored;
+    } else {
+      result.missing.push_back(image.Image);
+    }
+  }
+  return result;
 }
 
 engine::Routine DataSetLoadingController::DownloadMissingImages(std::string text) {
+  const std::uint64_t run = runId_;
   const auto parsed = ParseConfigFile(text);
   if (parsed.Failed() || !parsed.value) co_return;  // the build step reports it
-  std::vector<std::string> missing;
-  std::set<std::string> seen;
-  for (const auto& image : parsed.value->Images) {
-    if (!seen.insert(image.Image).second) continue;
-    std::error_code ec;
-    if (PathUtils::IsPlainFileName(image.Image) &&
-        std::filesystem::is_regular_file(RegionFolder() + "/" + image.Image, ec)) {
-      continue;
-    }
-    missing.push_back(image.Image);
-  }
-  if (missing.empty()) co_return;
-  engine::Log::Info("DataSetLoadingController::DownloadMissingImages(): " + std::to_string(missing.size()) +
+  StoredImages images = CheckStoredImages(*parsed.value);
+  if (images.missing.empty()) co_return;
+  engine::Log::Info("DataSetLoadingController::DownloadMissingImages(): " + std::to_string(images.missing.size()) +
                     " image(s) of the stored data set are missing; fetching them");
   auto failures = std::make_shared<int>(0);
-  co_await FetchImages(std::move(missing), failures);
-  if (*failures == 0) MarkStoredComplete();
+  co_await FetchImages(std::move(images.missing), failures, VersionOf(*parsed.value), images.stored);
+  if (Superseded(run)) co_return;
+  if (*failures == 0 && !images.unstorable) MarkStoredComplete();
 }
 
-engine::Routine DataSetLoadingController::FetchImages(std::vector<std::string> names, std::shared_ptr<int> failures) {
+engine::Routine DataSetLoadingController::FetchImages(std::vector<std::string> names, std::shared_ptr<int> failures,
+                                                      std::string version, size_t alreadyStored) {
+  const std::uint64_t run = runId_;
   LoadingManager* manager = LoadingManager::Instance();
   if (!manager) {
     engine::Log::Error("DataSetLoadingController::FetchImages(): there is no LoadingManager");
@@ -289,11 +336,6 @@ engine::Routine DataSetLoadingController::FetchImages(std::vector<std::string> n
     co_return;
   }
   auto queue = std::make_shared<LoaderQueue>();
-  queue->OnProgressQueue.AddListener([this](LoaderQueue& q) {
-    const float progress = q.GetProgress();
-    engine::Log::Info("download progess: " + FormatFloat(progress));
-    SendProgressMessage(progress);
-  });
   // Each distinct name once, in data-set order; a name that is not a plain file name is never fetched.
   std::vector<std::string> order;
   std::set<std::string> seen;
@@ -304,20 +346,44 @@ engine::Routine DataSetLoadingController::FetchImages(std::vector<std::string> n
     }
     auto loader = std::make_shared<AssetLoader>(
         currentDataSet.FolderURL + "/" + PathUtils::EscapeUrlPathSegment(name), name);
+    loader->Version = version;
     loader->OnComplete.AddListener([](Loader& l) { engine::Log::Info("OnImageTargetCompletedHandler: " + l.Name); });
     if (queue->Append(loader) && seen.insert(name).second) order.push_back(name);
   }
+  const size_t queued = queue->Loaders().size();
+  queue->OnProgressQueue.AddListener([this, alreadyStored, queued](LoaderQueue& q) {
+    // Images already stored count as done, so a fetch of the missing ones goes on from there.
+    const float progress = alreadyStored == 0 ? q.GetProgress()
+                                              : (static_cast<float>(alreadyStored) + q.GetProgress() * static_cast<float>(queued)) /
+                                                    static_cast<float>(alreadyStored + queued);
+    engine::Log::Info("download progess: " + FormatFloat(progress));
+    SendProgressMessage(progress);
+  });
+  activeQueue_ = queue;
   co_await manager->LoadQueue(queue, false);
+  if (Superseded(run)) co_return;
+  activeQueue_.reset();
 
+  // The fetched images are written together, with one flush to disk for all of them.
   const std::string folder = RegionFolder();
-  for (const auto& name : order) {
-    const auto loader = std::dynamic_pointer_cast<AssetLoader>(queue->Find(name));
-    const bool fetched = loader && loader->Request && loader->Request->IsDone() && loader->Request->Error().empty();
-    if (fetched && PathUtils::IsPlainFileName(name)) {
-      const auto bytes = loader->Request->Bytes();
-      SaveFile(folder + "/" + name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::vector<engine::FileWrite> writes;
+  std::vector<bool> fetched(order.size(), false);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const auto loader = std::dynamic_pointer_cast<AssetLoader>(queue->Find(order[i]));
+    fetched[i] = PathUtils::IsPlainFileName(order[i]) && loader && loader->Request && loader->Request->IsDone() &&
+                 loader->Request->Error().empty();
+    if (!fetched[i]) continue;
+    const auto bytes = loader->Request->Bytes();
+    writes.push_back({folder + "/" + order[i], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+  }
+  const std::vector<std::string> writeErrors = engine::WriteFilesAtomically(writes);
+  size_t written = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (fetched[i]) {
+      ReportSave(writes[written].path, writeErrors[written]);
+      ++written;
     } else {
-      engine::Log::Error("ERROR: Image target could not downloaded: " + name);
+      engine::Log::Error("ERROR: Image target could not downloaded: " + order[i]);
       ++*failures;
     }
   }
@@ -330,9 +396,11 @@ void DataSetLoadingController::MarkStoredComplete() {
 }
 
 engine::Routine DataSetLoadingController::LoadFallbackDataSet() {
+  const std::uint64_t run = runId_;
   msgbus::MessageBus::Post(ShowErrorDialogMessage(
       localization::LocalizationManager::GetTranslation("ERROR_COULD_NOT_LOAD_UPDATES_TITLE"),
       localization::LocalizationManager::GetTranslation("ERROR_COULD_NOT_LOAD_UPDATES_DESCRIPTION")));
+  if (Superseded(run)) co_return;
   std::string group = "DE";
   if (currentDataSet.UserRegion != "DE") {
     currentDataSet.UserRegion = "FR";
@@ -341,7 +409,7 @@ engine::Routine DataSetLoadingController::LoadFallbackDataSet() {
   currentDataSet.JsonLocalPath = PathUtils::GetStreamingAssetsPath(group) + "/" + group + ".json";
   engine::Log::Info(currentDataSet.JsonLocalPath);
   co_await LoadExistingDataSetFromStreamingAssets();
-  if (fallbackReadFailed_) co_return;
+  if (Superseded(run) || fallbackReadFailed_) co_return;
   if (!existingJsonString.empty()) BuildImageTargets(existingJsonString, StorageType::Packaged);
 }
 
@@ -379,9 +447,15 @@ void DataSetLoadingController::BuildImageTargets(const std::string& text, Storag
     return;
   }
   if (!parsed.value) return;
+  const std::uint64_t run = runId_;
+  const std::string region = currentDataSet.UserRegion;
+  engine::Log::Info("Building image targets: " + std::to_string(parsed.value->Images.size()) + " pages, " +
+                    (storageType == StorageType::Absolute ? "stored" : "packaged") + " images, region " + region);
   try {
     msgbus::MessageBus::Post(LoadingCompleteMessage{});
-    msgbus::MessageBus::Post(StartImageTargetsConstructionMessage(parsed.value, storageType, currentDataSet.UserRegion));
+    // A listener may have started a newer run; its region is not this data set's.
+    if (Superseded(run)) return;
+    msgbus::MessageBus::Post(StartImageTargetsConstructionMessage(parsed.value, storageType, region));
   } catch (const std::exception& failure) {
     // Target construction runs inside this post; its failure ends the run here.
     engine::Log::Error(kDeserializeError);

@@ -27,12 +27,20 @@ LoaderPtr LoaderQueue::Find(const std::string& name) const {
   return nullptr;
 }
 
+void LoaderQueue::SetFetchedAhead(const Loader& loader, bool ahead) {
+  if (ahead) {
+    fetchedAhead_.insert(&loader);
+  } else {
+    fetchedAhead_.erase(&loader);
+  }
+}
+
 float LoaderQueue::GetProgress() const {
   if (loaders_.empty()) return 0.0f;
   size_t done = 0;
   for (const auto& loader : loaders_) {
     if (const auto* asset = dynamic_cast<const AssetLoader*>(loader.get())) {
-      if (asset->Request && asset->Request->IsDone()) ++done;
+      if (asset->Request && asset->Request->IsDone() && !fetchedAhead_.contains(asset)) ++done;
     } else if (const auto* bundle = dynamic_cast<const BundleLoader*>(loader.get())) {
       if (bundle->Request && bundle->Request->isDone) ++done;
     }
@@ -42,8 +50,13 @@ float LoaderQueue::GetProgress() const {
 
 void LoaderQueue::Clear() {
   for (const auto& loader : loaders_) {
-    if (auto* bundle = dynamic_cast<BundleLoader*>(loader.get())) bundle->UnloadAssets();
+    if (auto* asset = dynamic_cast<AssetLoader*>(loader.get())) {
+      if (asset->Request && asset->Request->IsSent() && !asset->Request->IsDone()) asset->Request->Abort();
+    } else if (auto* bundle = dynamic_cast<BundleLoader*>(loader.get())) {
+      bundle->UnloadAssets();
+    }
   }
+  fetchedAhead_.clear();
   loaders_.clear();
   loaders_.shrink_to_fit();
   cleared_ = true;

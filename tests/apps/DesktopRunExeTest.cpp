@@ -1,4 +1,5 @@
-// Runs the catalive executable headless and reads its log from stderr.
+// Runs the catalive executable headless and reads its log from stderr. Each run ends at a log line
+// (--until-log); its --seconds is only a safety limit, so a busy machine is never mistaken for a fault.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -48,6 +49,11 @@ RunResult RunCatalive(const std::string& args, std::filesystem::path dataDir = {
   return result;
 }
 
+// Far above any healthy run; reaching it fails the run (exit code 3).
+constexpr const char* kSafetyLimit = " --seconds 120";
+// Written once a data set has been read and is about to be built, whichever way it came.
+constexpr const char* kDataSetBuilt = " --until-log 'Building image targets: '";
+
 size_t IndexOf(const RunResult& r, const std::string& line) {
   for (size_t i = 0; i < r.lines.size(); ++i) {
     if (r.lines[i] == line) return i;
@@ -56,7 +62,8 @@ size_t IndexOf(const RunResult& r, const std::string& line) {
 }
 
 TEST(DesktopRunExeTest, AndroidWithPermissionsBootsToTheMainSceneAndExitsCleanly) {
-  const RunResult r = RunCatalive("--platform android --permissions granted --auto-accept-dialogs --seconds 5");
+  const RunResult r = RunCatalive(std::string("--platform android --permissions granted --auto-accept-dialogs --until-log 'Main Scene Loaded!'") +
+                                    kSafetyLimit);
   EXPECT_EQ(r.exitCode, 0);
   const size_t boot = IndexOf(r, "Boot...");
   const size_t loaded = IndexOf(r, "Main Scene Loaded!");
@@ -66,7 +73,7 @@ TEST(DesktopRunExeTest, AndroidWithPermissionsBootsToTheMainSceneAndExitsCleanly
 }
 
 TEST(DesktopRunExeTest, DesktopReplacesThePermissionStepWithTheHintDialog) {
-  const RunResult r = RunCatalive("--platform desktop --auto-accept-dialogs --seconds 5");
+  const RunResult r = RunCatalive(std::string("--platform desktop --auto-accept-dialogs --until-log 'Main Scene Loaded!'") + kSafetyLimit);
   EXPECT_EQ(r.exitCode, 0);
   const size_t boot = IndexOf(r, "Boot...");
   const size_t loaded = IndexOf(r, "Main Scene Loaded!");
@@ -88,6 +95,22 @@ TEST(DesktopRunExeTest, BadFlagsAreRefusedWithAnError) {
 }
 
 bool Has(const RunResult& r, const std::string& line) { return IndexOf(r, line) < r.lines.size(); }
+
+TEST(DesktopRunExeTest, AnAwaitedLogLineThatNeverComesFailsTheRun) {
+  // Both limits count as failure; the run before them is the same as without the option.
+  for (const char* limit : {" --frames 30", " --seconds 0.5"}) {
+    const RunResult r = RunCatalive(std::string("--platform android --until-log 'no such line'") + limit);
+    EXPECT_EQ(r.exitCode, 3) << limit;
+    bool started = false;
+    bool reported = false;
+    for (const auto& l : r.lines) {
+      started |= l.rfind("Catalive ", 0) == 0;
+      reported |= l.find("no log line containing 'no such line' within") != std::string::npos;
+    }
+    EXPECT_TRUE(started) << limit;
+    EXPECT_TRUE(reported) << ::testing::PrintToString(r.lines);
+  }
+}
 
 TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTheApp) {
   // The server picks a free port and prints its URL on its first line.
@@ -113,9 +136,10 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
 
   const auto data = TempDir("stored");
   std::filesystem::remove_all(data);
-  const std::string args = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 8 --content-url " + url;
+  const std::string args = std::string("--platform android --permissions granted --locale de_DE --auto-accept-dialogs") +
+                           kDataSetBuilt + kSafetyLimit + " --content-url " + url;
   const RunResult first = RunCatalive(args, data);
-  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.exitCode, 0) << ::testing::PrintToString(first.lines);
   EXPECT_TRUE(Has(first, "No Config file on device found!")) << ::testing::PrintToString(first.lines);
   EXPECT_TRUE(std::filesystem::exists(data / "DE" / "DE.json"));
   size_t images = 0;
@@ -123,6 +147,7 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
   EXPECT_GE(images, 1u);
 
   const RunResult second = RunCatalive(args, data);
+  EXPECT_EQ(second.exitCode, 0);
   EXPECT_TRUE(Has(second, "Json is up to date!"));
 
   ::kill(server, SIGTERM);
@@ -133,6 +158,7 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
   EXPECT_TRUE(std::filesystem::exists(data / "DE" / "DE.json"));
 
   const RunResult empty = RunCatalive(args);
+  EXPECT_EQ(empty.exitCode, 0);
   EXPECT_TRUE(Has(empty, "No Internet available")) << ::testing::PrintToString(empty.lines);
   std::filesystem::remove_all(data);
   std::filesystem::remove(logFile);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -360,6 +361,44 @@ TEST(FileUtilTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(text, "old content");
   EXPECT_EQ(FileNames(dir), std::set<std::string>{"file.json"});
   std::filesystem::remove_all(dir);
+}
+
+// Several files with one flush: each written or refused on its own, an old file replaced whole,
+// no temporary file left behind.
+TEST(FileUtilTest, SeveralFilesAreWrittenAtomicallyTogether) {
+  namespace fs = std::filesystem;
+  const auto dir = fs::temp_directory_path() / ("catalive-atomic-batch-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_TRUE(engine::WriteFileAtomically((dir / "old.bin").string(), "old content"));
+  ASSERT_TRUE(engine::WriteFileAtomically((dir / "blocker").string(), "a file, not a folder"));
+  const std::string big(200000, 'z');
+  const std::vector<engine::FileWrite> writes = {
+      {(dir / "new.bin").string(), "new"},
+      {(dir / "old.bin").string(), "replaced"},
+      {(dir / "blocker" / "inside.bin").string(), "refused"},
+      {(dir / "big.bin").string(), big},
+      {(dir / "empty.bin").string(), ""},
+  };
+  const std::vector<std::string> errors = engine::WriteFilesAtomically(writes);
+  ASSERT_EQ(errors.size(), writes.size());
+  const std::string expected[] = {"new", "replaced", "", big, ""};
+  for (size_t i = 0; i < writes.size(); ++i) {
+    SCOPED_TRACE(writes[i].path);
+    if (i == 2) {
+      EXPECT_NE(errors[i].find("cannot write"), std::string::npos) << errors[i];
+      continue;
+    }
+    EXPECT_EQ(errors[i], "");
+    std::string text;
+    ASSERT_TRUE(engine::ReadTextFile(writes[i].path, text));
+    EXPECT_EQ(text, expected[i]);
+  }
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"big.bin", "blocker", "empty.bin", "new.bin", "old.bin"}));
+  EXPECT_TRUE(engine::WriteFilesAtomically({}).empty());
+  fs::remove_all(dir);
 }
 
 TEST(RandomTest, FloatRangesIncludeBothEndsAndIntegerRangesExcludeTheTop) {

@@ -100,6 +100,18 @@ class WebRequestTest : public ::testing::Test {
         return true;
       });
     });
+    // Fifteen small pieces, one every 150 ms: slow, but never silent for long.
+    server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 15 * 10) {
+          sink.done();
+          return true;
+        }
+        if (offset > 0) std::this_thread::sleep_for(150ms);
+        sink.write("0123456789", 10);
+        return true;
+      });
+    });
     // Sends a little, then nothing until the suite ends.
     server.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
@@ -258,6 +270,52 @@ TEST_F(WebRequestTest, StalledTransferEndsAfterTheStallTimeout) {
   EXPECT_EQ(request->ResponseCode(), 200);
   EXPECT_EQ(request->Text(), "");
 }
+
+TEST_F(WebRequestTest, BodyBytesArrivingSteadilyKeepAStallAway) {
+  engine::WebClientSettings settings;
+  settings.stallTimeout = 1s;  // well below the 2.1 s the whole body takes
+  engine::WebClient::SetSettings(settings);
+  auto request = engine::WebRequest::Get(Url("/trickle"));
+  request->Send();
+  ASSERT_TRUE(WaitDone(*request, 20s));
+  EXPECT_EQ(request->Error(), "");
+  EXPECT_EQ(request->Text().size(), 150u);
+}
+
+struct SizeCapCase {
+  const char* name;
+  const char* path;
+  std::size_t limit;
+  bool accepted;
+};
+
+[[maybe_unused]] void PrintTo(const SizeCapCase& c, std::ostream* os) { *os << c.name; }
+
+class WebRequestSizeCapTest : public WebRequestTest, public ::testing::WithParamInterface<SizeCapCase> {};
+
+// The cap is the largest body accepted, whether the size is announced or only counted.
+TEST_P(WebRequestSizeCapTest, ABodyOfExactlyTheCapIsAcceptedAndOneByteMoreIsNot) {
+  const SizeCapCase& c = GetParam();
+  engine::WebClientSettings settings;
+  settings.maxResponseBytes = c.limit;
+  engine::WebClient::SetSettings(settings);
+  auto request = engine::WebRequest::Get(Url(c.path));
+  request->Send();
+  ASSERT_TRUE(WaitDone(*request));
+  if (c.accepted) {
+    EXPECT_EQ(request->Error(), "");
+    EXPECT_EQ(request->Bytes().size(), c.limit);
+  } else {
+    EXPECT_EQ(request->Error(), "Response exceeds the size limit of " + std::to_string(c.limit) + " bytes");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebRequestSizeCapTest,
+                         ::testing::Values(SizeCapCase{"AnnouncedAtTheCap", "/bytes", 300, true},
+                                           SizeCapCase{"AnnouncedOneOver", "/bytes", 299, false},
+                                           SizeCapCase{"CountedAtTheCap", "/chunked", 8000, true},
+                                           SizeCapCase{"CountedOneOver", "/chunked", 7999, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebRequestTest, ConnectTimeout) {
   // A listener that never accepts, with its queue filled, leaves further handshakes unanswered.
@@ -470,6 +528,130 @@ TEST(ReachabilityTest, DefaultsToLocalAreaNetworkAndCanBeSet) {
   engine::Reachability::Set(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
   EXPECT_EQ(engine::Reachability::Current(), engine::NetworkReachability::ReachableViaCarrierDataNetwork);
   engine::Reachability::Set(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+}
+
+// A server that counts the requests it handles at once and holds "/held" until released.
+class CountingServer {
+ public:
+  CountingServer() {
+    server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server_.set_keep_alive_timeout(1);
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      paths_.push_back(req.path);
+      most_ = std::max(most_, ++current_);
+      changed_.notify_all();
+      if (req.path == "/held") changed_.wait_for(lock, 10s, [this] { return released_; });
+      lock.unlock();
+      std::this_thread::sleep_for(20ms);  // lets an overlap show
+      lock.lock();
+      --current_;
+      ++answered_;
+      changed_.notify_all();
+      res.set_content("answer " + req.path, "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~CountingServer() {
+    Release();
+    engine::WebClient::Shutdown();
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  bool WaitAnswered(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return answered_ >= count; });
+  }
+  bool WaitAsked(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return std::find(paths_.begin(), paths_.end(), path) != paths_.end(); });
+  }
+  int MostAtOnce() {
+    std::lock_guard lock(mutex_);
+    return most_;
+  }
+  std::vector<std::string> Paths() {
+    std::lock_guard lock(mutex_);
+    return paths_;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  int current_ = 0;
+  int most_ = 0;
+  int answered_ = 0;
+  std::vector<std::string> paths_;
+};
+
+TEST(WebRequestGroupTest, AtMostTheGroupsLimitIsInFlightAndTheNextStartsWithoutTheMainThread) {
+  for (const std::size_t limit : {1u, 3u}) {
+    SCOPED_TRACE(limit);
+    CountingServer server;
+    const auto group = std::make_shared<const engine::WebRequestGroup>(limit);
+    std::vector<std::shared_ptr<engine::WebRequest>> requests;
+    for (int i = 0; i < 8; ++i) {
+      requests.push_back(engine::WebRequest::Get(server.Url("/r" + std::to_string(i))));
+      requests.back()->Send(group);
+    }
+    // No poll from the main thread until every answer has gone out.
+    ASSERT_TRUE(server.WaitAnswered(8));
+    EXPECT_EQ(server.MostAtOnce(), static_cast<int>(limit));
+    if (limit == 1) {
+      EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/r0", "/r1", "/r2", "/r3", "/r4", "/r5", "/r6", "/r7"}));
+    }
+    for (auto& request : requests) {
+      ASSERT_TRUE(WaitDone(*request));
+      EXPECT_EQ(request->Error(), "");
+      EXPECT_EQ(request->Text(), "answer " + request->Url().substr(request->Url().rfind('/')));
+    }
+  }
+}
+
+TEST(WebRequestGroupTest, AWaitingRequestThatIsAbortedNeverStarts) {
+  CountingServer server;
+  const auto group = std::make_shared<const engine::WebRequestGroup>(1);
+  auto held = engine::WebRequest::Get(server.Url("/held"));
+  auto waiting = engine::WebRequest::Get(server.Url("/waiting"));
+  auto after = engine::WebRequest::Get(server.Url("/after"));
+  held->Send(group);
+  waiting->Send(group);
+  after->Send(group);
+  ASSERT_TRUE(server.WaitAsked("/held"));
+  waiting->Abort();
+  server.Release();
+  ASSERT_TRUE(WaitDone(*held));
+  ASSERT_TRUE(WaitDone(*after));
+  EXPECT_EQ(waiting->Error(), "Request aborted");
+  EXPECT_EQ(after->Text(), "answer /after");
+  EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/held", "/after"}));
+}
+
+TEST(WebRequestGroupTest, ShutdownEndsTheWaitingRequestsToo) {
+  CountingServer server;
+  const auto group = std::make_shared<const engine::WebRequestGroup>(1);
+  auto held = engine::WebRequest::Get(server.Url("/held"));
+  auto waiting = engine::WebRequest::Get(server.Url("/waiting"));
+  held->Send(group);
+  waiting->Send(group);
+  ASSERT_TRUE(server.WaitAsked("/held"));
+  engine::WebClient::Shutdown();
+  ASSERT_TRUE(WaitDone(*held, 2s));
+  ASSERT_TRUE(WaitDone(*waiting, 2s));
+  EXPECT_EQ(held->Error(), "Request cancelled: the web client was shut down");
+  EXPECT_EQ(waiting->Error(), "Request cancelled: the web client was shut down");
 }
 
 }  // namespace

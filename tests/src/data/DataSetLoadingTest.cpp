@@ -1,8 +1,9 @@
 // Data-set loading against real loopback servers: the outcomes of a first run, fallbacks, faults,
 // bad documents and the mends (atomic writes, missing images, superseded runs, paths kept inside
-// the region folder).
+// the region folder), image loads in flight out of order, superseded runs, version-stamped addresses.
 
 #include "DataTestHost.h"
+#include "ScriptedServer.h"
 
 #include <httplib.h>
 #include <signal.h>
@@ -11,6 +12,8 @@
 #include <set>
 
 namespace {
+
+using Raziroradu::Modules::Utils::Loading::LoadingManager;
 
 const std::vector<TestPage> kServerPages = {{"a.png", "box.png"}, {"b.jpg", "building.jpg"}, {"c.jpg", "fruits.jpg"}};
 const std::vector<TestPage> kStoredPages = {{"a.png", "box.png"}, {"b.jpg", "building.jpg"}};
@@ -210,28 +213,40 @@ TEST_F(DataSetLoadingTest, TwoRecordsNamingOneFileAreFetchedAndStoredOnce) {
 }
 
 TEST_F(DataSetLoadingTest, ImagesMissingAfterAPartialDownloadAreFetchedByTheNextRun) {
-  PublishDataSet("DE", kServerStamp, kStoredPages);
+  PublishDataSet("DE", kServerStamp, kServerPages);
   fs::remove(serverRegionDir("DE") / "b.jpg");
+  fs::remove(serverRegionDir("DE") / "c.jpg");
   StartServer();
   CreateController();
   Run("DE");
   EXPECT_TRUE(log_.Contains("ERROR: Image target could not downloaded: b.jpg"));
+  EXPECT_TRUE(log_.Contains("ERROR: Image target could not downloaded: c.jpg"));
   EXPECT_FALSE(engine::Settings::HasKey("SavedDataSetVersionKey"));
   EXPECT_TRUE(fs::is_regular_file(regionDir("DE") / "DE.json"));
   EXPECT_FALSE(fs::exists(regionDir("DE") / "b.jpg"));
 
-  // The server gets the image; the stored copy is up to date, so only the missing image is fetched.
+  // The server gets the images; the stored copy is up to date, so only the missing images are
+  // fetched, and the progress goes on from the one stored image instead of from 100 % back to 50 %.
   fs::copy_file(Fixture("building.jpg"), serverRegionDir("DE") / "b.jpg");
+  fs::copy_file(Fixture("fruits.jpg"), serverRegionDir("DE") / "c.jpg");
   events_.clear();
   log_.Clear();
   Run("DE");
   EXPECT_TRUE(log_.Contains("Json is up to date!"));
-  EXPECT_EQ(events_, (std::vector<std::string>{"Progress 1.000", "Progress 1.000", "LoadingComplete",
-                                               "Construction absolute DE pages=2"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"Progress 0.667", "Progress 1.000", "LoadingComplete",
+                                               "Construction absolute DE pages=3"}));
+  EXPECT_TRUE(log_.Contains("download progess: 0.666667"));
   EXPECT_EQ(ServerGets("DE", "a.png"), 0u);
   EXPECT_EQ(ServerGets("DE", "b.jpg"), 1u);
+  EXPECT_EQ(ServerGets("DE", "c.jpg"), 1u);
   EXPECT_EQ(ReadFile(regionDir("DE") / "b.jpg"), ReadFile(Fixture("building.jpg")));
   EXPECT_EQ(engine::Settings::GetString("SavedDataSetVersionKey"), engine::Application::version());
+
+  // Complete now: the next run shows 100 % once and fetches nothing.
+  events_.clear();
+  Run("DE");
+  EXPECT_EQ(events_, (std::vector<std::string>{"Progress 1.000", "LoadingComplete", "Construction absolute DE pages=3"}));
+  EXPECT_EQ(ServerGets("DE", "b.jpg"), 1u);
 }
 
 TEST_F(DataSetLoadingTest, ImageNamesThatAreNotPlainFileNamesAreNeverFetchedOrWritten) {
@@ -480,6 +495,117 @@ TEST_F(DataSetLoadingTest, LocationRecordFollowsTheRegionAndBuildType) {
   EXPECT_EQ(prod.JsonUrl, std::string(PathUtils::kDefaultProductionUrl) + v + "/DataSets/FR/FR.json");
   EXPECT_EQ(prod.JsonLocalPath, dev.JsonLocalPath);
   EXPECT_TRUE(log_.Contains("Json Path " + prod.JsonUrl));
+}
+
+std::string ImagePath(const std::string& region, const std::string& image) {
+  return "/" + engine::Application::version() + "/DataSets/" + region + "/" + image;
+}
+
+TEST_F(DataSetLoadingTest, ImageLinesAndProgressFollowTheDataSetOrderWhileAnswersComeInReverse) {
+  std::vector<TestPage> pages;
+  std::map<std::string, std::string> waits;
+  for (int i = 0; i < 6; ++i) {
+    pages.push_back({"p" + std::to_string(i) + ".png", "box.png"});
+    if (i > 0) waits[ImagePath("DE", "p" + std::to_string(i - 1) + ".png")] = ImagePath("DE", "p" + std::to_string(i) + ".png");
+  }
+  PublishDataSet("DE", kServerStamp, pages);
+  ScriptedServer server({serverDir(), waits, {}, std::chrono::milliseconds(0)});
+  PathUtils::SetContentUrlOverride(server.BaseUrl());
+  CreateController();
+  Run("DE");
+
+  std::vector<std::string> answered;
+  for (const auto& path : server.Answered()) {
+    if (path.ends_with(".png")) answered.push_back(path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(answered, (std::vector<std::string>{"p5.png", "p4.png", "p3.png", "p2.png", "p1.png", "p0.png"}));
+  std::vector<std::string> lines;
+  for (const auto& line : log_.Texts()) {
+    if (line.starts_with("OnImageTargetCompletedHandler: ") || line.starts_with("download progess: ")) lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "OnImageTargetCompletedHandler: p0.png", "download progess: 0.166667",
+                       "OnImageTargetCompletedHandler: p1.png", "download progess: 0.333333",
+                       "OnImageTargetCompletedHandler: p2.png", "download progess: 0.5",
+                       "OnImageTargetCompletedHandler: p3.png", "download progess: 0.666667",
+                       "OnImageTargetCompletedHandler: p4.png", "download progess: 0.833333",
+                       "OnImageTargetCompletedHandler: p5.png", "download progess: 1"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"Progress 0.167", "Progress 0.333", "Progress 0.500", "Progress 0.667",
+                                               "Progress 0.833", "Progress 1.000", "LoadingComplete",
+                                               "Construction absolute DE pages=6"}));
+  for (const auto& page : pages) EXPECT_EQ(ReadFile(regionDir("DE") / page.image), ReadFile(Fixture("box.png")));
+}
+
+TEST_F(DataSetLoadingTest, ANewerRegionPostedBetweenTheFinalPostsEndsTheOlderRun) {
+  PublishDataSet("DE", kServerStamp, kServerPages);
+  PublishDataSet("FR", kServerStamp, kStoredPages);
+  StartServer();
+  CreateController();
+  bool reposted = false;
+  msgbus::MessageBus::AddListener<LoadingCompleteMessage>(this, [&](const LoadingCompleteMessage&) {
+    if (std::exchange(reposted, true)) return;
+    msgbus::MessageBus::Post(RegionSetMessage("FR"));
+  });
+  Run("DE");
+  EXPECT_EQ(events_, (std::vector<std::string>{"Progress 0.333", "Progress 0.667", "Progress 1.000", "LoadingComplete",
+                                               "Progress 0.500", "Progress 1.000", "LoadingComplete",
+                                               "Construction absolute FR pages=2"}));
+  ASSERT_TRUE(targets_);
+  EXPECT_EQ(targets_->Images.size(), kStoredPages.size());
+  EXPECT_TRUE(log_.Contains("Building image targets: 3 pages, stored images, region DE"));
+  EXPECT_TRUE(log_.Contains("Building image targets: 2 pages, stored images, region FR"));
+}
+
+TEST_F(DataSetLoadingTest, ANewerRegionCancelsTheOlderRunsImageLoadsInFlight) {
+  const std::vector<TestPage> germanPages = {{"de0.png", "box.png"}, {"de1.png", "building.jpg"}};
+  PublishDataSet("DE", kServerStamp, germanPages);
+  PublishDataSet("FR", kServerStamp, kStoredPages);
+  ScriptedServer server({serverDir(), {}, {ImagePath("DE", "de0.png"), ImagePath("DE", "de1.png")}, std::chrono::milliseconds(0)});
+  PathUtils::SetContentUrlOverride(server.BaseUrl());
+  CreateController();
+  msgbus::MessageBus::Post(RegionSetMessage("DE"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto requested = [&] {
+    const auto paths = server.Requested();
+    return std::count(paths.begin(), paths.end(), ImagePath("DE", "de0.png")) +
+               std::count(paths.begin(), paths.end(), ImagePath("DE", "de1.png")) == 2;
+  };
+  while (!requested() && std::chrono::steady_clock::now() < deadline) {
+    engine::Engine::StepFrames(1, 1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(requested());
+
+  Run("FR");
+  server.Release();
+  engine::Engine::StepFrames(10, 1.0 / 60.0);
+  EXPECT_EQ(events_, (std::vector<std::string>{"Progress 0.500", "Progress 1.000", "LoadingComplete",
+                                               "Construction absolute FR pages=2"}));
+  for (const char* image : {"de0.png", "de1.png"}) {
+    EXPECT_FALSE(log_.ContainsFragment(std::string("OnImageTargetCompletedHandler: ") + image)) << image;
+    EXPECT_FALSE(log_.ContainsFragment(std::string("could not downloaded: ") + image)) << image;
+    EXPECT_EQ(LoadingManager::Instance()->loaders().count(image), 0u) << image;
+    EXPECT_FALSE(fs::exists(regionDir("DE") / image)) << image;
+  }
+}
+
+TEST_F(DataSetLoadingTest, PageImageAddressesCanCarryTheVersionStampInsteadOfARandomNumber) {
+  PublishDataSet("DE", kServerStamp, kStoredPages);
+  StartServer();
+  CreateController();
+  LoadingManager::Instance()->CacheBreakByVersion = true;
+  Run("DE");
+  const std::string folder = "catalive-server: GET " + ImagePath("DE", "");
+  EXPECT_TRUE(ServerLogged(folder + "a.png?v=2024-03-01T12:00:00Z 200"));
+  EXPECT_TRUE(ServerLogged(folder + "b.jpg?v=2024-03-01T12:00:00Z 200"));
+  EXPECT_TRUE(ServerLogged(folder + "DE.json?randid="));  // the data set itself stays uncacheable
+
+  // A new version: new addresses.
+  PublishDataSet("DE", "2024-04-02T08:30:00Z", kStoredPages);
+  log_.Clear();
+  Run("DE");
+  EXPECT_TRUE(log_.Contains("Json is not up to date!"));
+  EXPECT_TRUE(ServerLogged(folder + "a.png?v=2024-04-02T08:30:00Z 200"));
 }
 
 }  // namespace

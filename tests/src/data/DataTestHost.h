@@ -201,6 +201,16 @@ class DataTestHost : public ::testing::Test {
     ASSERT_TRUE(RunUntilIdle()) << "the loading run did not end";
   }
 
+  // Whether the server logs a line with the fragment within ten seconds: it logs after the answer has
+  // gone out, so the client may see the answer first.
+  bool ServerLogged(const std::string& fragment) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log_.ContainsFragment(fragment) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return log_.ContainsFragment(fragment);
+  }
+
   // How many GETs of a path below the region's server folder the server has logged.
   size_t ServerGets(const std::string& region, const std::string& file) const {
     const std::string prefix = "catalive-server: GET /" + engine::Application::version() + "/DataSets/" + region + "/" + file;

@@ -1,7 +1,8 @@
 // The loader framework: cache-breaking parameter, web reads and plain reads, the registry, queues
-// with progress and failures, bundle loaders.
+// with progress and failures (delivered in order while answers come out of order), bundle loaders.
 
 #include "DataTestHost.h"
+#include "ScriptedServer.h"
 
 #include "data/BundleLoader.h"
 #include "engine/Random.h"
@@ -72,7 +73,7 @@ TEST_F(LoaderFrameworkTest, RemoteAddressGetsTheParameterAndKeepsIt) {
   EXPECT_EQ(loader->Request->Url(), loader->Path);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(loader->ByteResult().data()), loader->ByteResult().size()), "first");
   EXPECT_EQ(manager_->GetLoader("one"), loader);
-  EXPECT_TRUE(log_.ContainsFragment("GET /files/one.txt?randid="));
+  EXPECT_TRUE(ServerLogged("GET /files/one.txt?randid="));
 
   // Caching prevention off: the address is fetched as it stands.
   manager_->PreventCaching = false;
@@ -225,5 +226,199 @@ TEST_F(LoaderFrameworkTest, StopLoadingStopsTheQueuesPerLoaderLoads) {
   EXPECT_EQ(completes, 1);  // the queue goes on; its stopped loader never finished
   EXPECT_FALSE(queue->Loaders()[0]->TextResult() == "first");
 }
+
+struct VersionCase {
+  const char* name;
+  bool byVersion;
+  const char* version;
+  const char* suffix;  // a regular expression for what follows the address
+};
+
+[[maybe_unused]] void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderVersionTest : public LoaderFrameworkTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(LoaderVersionTest, CacheBreakingParameter) {
+  const VersionCase& c = GetParam();
+  manager_->CacheBreakByVersion = c.byVersion;
+  auto loader = std::make_shared<AssetLoader>(Url("one.txt"), "one");
+  loader->Version = c.version;
+  Load(manager_->LoadAsset(loader));
+  EXPECT_EQ(loader->TextResult(), "first");
+  EXPECT_TRUE(std::regex_match(loader->Path, std::regex(Url("one.txt") + c.suffix))) << loader->Path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoaderVersionTest,
+    ::testing::Values(VersionCase{"VersionWhenAsked", true, "2024-03-01T12:00:00Z", R"(\?v=2024-03-01T12:00:00Z)"},
+                      VersionCase{"VersionIsEscaped", true, "1 & 2=3#", R"(\?v=1%20%26%202%3D3%23)"},
+                      VersionCase{"RandomWithoutAVersion", true, "", R"(\?randid=\d{4,5})"},
+                      VersionCase{"RandomByDefault", false, "2024-03-01T12:00:00Z", R"(\?randid=\d{4,5})"}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
+// Six small files served by a scripted server; the queue records its callbacks as they come.
+class LoaderQueueOrderTest : public LoaderFrameworkTest {
+ protected:
+  static constexpr int kItems = 6;
+
+  void SetUp() override {
+    LoaderFrameworkTest::SetUp();
+    for (int i = 0; i < kItems; ++i) WriteFile(serverDir() / "items" / Item(i), "body " + std::to_string(i));
+  }
+  static std::string Item(int i) { return "item" + std::to_string(i) + ".txt"; }
+  static std::string ItemPath(int i) { return "/items/" + Item(i); }
+
+  std::shared_ptr<LoaderQueue> MakeQueue(const ScriptedServer& server) {
+    auto queue = std::make_shared<LoaderQueue>();
+    for (int i = 0; i < kItems; ++i) {
+      auto loader = std::make_shared<AssetLoader>(server.BaseUrl() + "items/" + Item(i), Item(i));
+      loader->OnComplete.AddListener([this](Loader& l) {
+        events_.push_back("complete " + l.Name + " " + l.TextResult());
+        frames_.push_back(engine::Time::frameCount());
+      });
+      loader->OnError.AddListener([this](Loader& l) { events_.push_back("error " + l.Name); });
+      queue->Append(loader);
+    }
+    queue->OnProgressQueue.AddListener([this](LoaderQueue& q) { events_.push_back("progress " + Format(q.GetProgress())); });
+    queue->OnErrorQueue.AddListener([this](LoaderQueue&) { events_.push_back("queue error"); });
+    queue->OnCompleteQueue.AddListener([this](LoaderQueue&) { events_.push_back("queue complete"); });
+    return queue;
+  }
+
+  static std::vector<std::string> InOrder() {
+    std::vector<std::string> expected;
+    for (int i = 0; i < kItems; ++i) {
+      expected.push_back("complete " + Item(i) + " body " + std::to_string(i));
+      expected.push_back("progress " + Format(static_cast<float>(i + 1) / kItems));
+    }
+    expected.push_back("queue complete");
+    return expected;
+  }
+
+  std::vector<long> frames_;
+};
+
+struct InFlightCase {
+  const char* name;
+  int inFlight;
+  std::map<std::string, std::string> waitsFor;
+  std::chrono::milliseconds delay;
+  std::vector<int> answered;  // the order in which the server answers
+};
+
+[[maybe_unused]] void PrintTo(const InFlightCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderQueueInFlightTest : public LoaderQueueOrderTest, public ::testing::WithParamInterface<InFlightCase> {};
+
+// Whatever order the answers come in, the loaders complete and report progress in queue order,
+// and never more requests than the setting allows are in flight.
+TEST_P(LoaderQueueInFlightTest, DeliversInQueueOrderWhileTheServerAnswersOutOfOrder) {
+  const InFlightCase& c = GetParam();
+  // Nothing is answered before inFlight requests are there at once, so at least that many were in flight.
+  ScriptedServer server({serverDir(), c.waitsFor, {}, c.delay, c.inFlight});
+  manager_->MaxRequestsInFlight = c.inFlight;
+  auto queue = MakeQueue(server);
+  Load(manager_->LoadQueue(queue, false));
+
+  EXPECT_EQ(events_, InOrder());
+  std::vector<std::string> answered;
+  for (const int i : c.answered) answered.push_back(ItemPath(i));
+  EXPECT_EQ(server.Answered(), answered);
+  EXPECT_EQ(server.MostAtOnce(), c.inFlight);  // and never more
+  EXPECT_EQ(manager_->loaders().size(), static_cast<size_t>(kItems));
+}
+
+std::map<std::string, std::string> Waits(std::initializer_list<std::pair<int, int>> pairs) {
+  std::map<std::string, std::string> waits;
+  for (const auto& [item, after] : pairs) {
+    waits["/items/item" + std::to_string(item) + ".txt"] = "/items/item" + std::to_string(after) + ".txt";
+  }
+  return waits;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoaderQueueInFlightTest,
+    ::testing::Values(
+        // One at a time: the pause would show any overlap.
+        InFlightCase{"OneAtATime", 1, {}, std::chrono::milliseconds(20), {0, 1, 2, 3, 4, 5}},
+        // Each even item waits for the next odd one: two must be in flight.
+        InFlightCase{"TwoAtATime", 2, Waits({{0, 1}, {2, 3}, {4, 5}}), std::chrono::milliseconds(0), {1, 0, 3, 2, 5, 4}},
+        // Each item waits for the next: all six in flight, answered last to first.
+        InFlightCase{"SixAtATime", 6, Waits({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}), std::chrono::milliseconds(0),
+                     {5, 4, 3, 2, 1, 0}}),
+    [](const ::testing::TestParamInfo<InFlightCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LoaderQueueOrderTest, ResultsAlreadyThereAreAllDeliveredInOneFrame) {
+  ScriptedServer server({serverDir(), {}, {}, std::chrono::milliseconds(0)});
+  auto queue = MakeQueue(server);
+  auto* caller = engine::SceneObject::Create("Caller")->AddComponent<Caller>();
+  caller->StartRoutine(manager_->LoadQueue(queue, false));
+  // Every request is sent at the start; pick up all results before the next frame runs.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto allDone = [&] {
+    return std::all_of(queue->Loaders().begin(), queue->Loaders().end(), [](const LoaderPtr& l) {
+      const auto* asset = static_cast<const AssetLoader*>(l.get());
+      return asset->Request && asset->Request->IsDone();
+    });
+  };
+  while (!allDone() && std::chrono::steady_clock::now() < deadline) {
+    engine::WebClient::Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(allDone());
+  // Fetched ahead but not yet reached: not counted.
+  EXPECT_EQ(queue->GetProgress(), 0.0f);
+  EXPECT_TRUE(events_.empty());
+
+  engine::Engine::StepFrames(1, 1.0 / 60.0);
+  EXPECT_EQ(events_, InOrder());
+  ASSERT_EQ(frames_.size(), static_cast<size_t>(kItems));
+  EXPECT_TRUE(std::all_of(frames_.begin(), frames_.end(), [&](long f) { return f == frames_[0]; }));
+  EXPECT_EQ(engine::RoutineScheduler::Instance().Count(), 0u);
+}
+
+struct CancelCase {
+  const char* name;
+  bool clearQueue;  // else the caller's routine is stopped
+};
+
+[[maybe_unused]] void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class LoaderQueueCancelTest : public LoaderQueueOrderTest, public ::testing::WithParamInterface<CancelCase> {};
+
+// A queue cleared, or whose caller stops, while its loads are in flight: the loads are cancelled and
+// nothing is delivered afterwards.
+TEST_P(LoaderQueueCancelTest, CancelsTheLoadsInFlight) {
+  std::set<std::string> held;
+  for (int i = 0; i < kItems; ++i) held.insert(ItemPath(i));
+  ScriptedServer server({serverDir(), {}, held, std::chrono::milliseconds(0)});
+  auto queue = MakeQueue(server);
+  const std::vector<LoaderPtr> loaders = queue->Loaders();
+  auto* caller = engine::SceneObject::Create("Caller")->AddComponent<Caller>();
+  const engine::RoutineHandle handle = caller->StartRoutine(manager_->LoadQueue(queue, false));
+  ASSERT_TRUE(server.WaitRequested({ItemPath(0), ItemPath(5)}));
+  engine::Engine::StepFrames(2, 1.0 / 60.0);
+
+  if (GetParam().clearQueue) {
+    queue->Clear();
+  } else {
+    caller->StopRoutine(handle);
+  }
+  for (const auto& loader : loaders) {
+    const auto* asset = static_cast<const AssetLoader*>(loader.get());
+    ASSERT_TRUE(asset->Request);
+    EXPECT_TRUE(asset->Request->IsDone()) << asset->Name;
+    EXPECT_EQ(asset->Request->Error(), "Request aborted") << asset->Name;
+  }
+  server.Release();
+  ASSERT_TRUE(RunUntilIdle());
+  engine::Engine::StepFrames(5, 1.0 / 60.0);
+  EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(events_);
+  EXPECT_TRUE(manager_->loaders().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoaderQueueCancelTest,
+                         ::testing::Values(CancelCase{"QueueCleared", true}, CancelCase{"CallerStopped", false}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
