@@ -7,7 +7,8 @@
   X(Track)                        \
   X(Synth)                        \
   X(Dataset)                      \
-  X(Csv)
+  X(Csv)                         \
+  X(Bundle)
 
 #define CATALIVE_DECLARE_COMMAND(Name) std::unique_ptr<ToolCommand> Make##Name##Command();
 CATALIVE_TOOL_COMMANDS(CATALIVE_DECLARE_COMMAND)

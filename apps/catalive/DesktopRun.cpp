@@ -33,6 +33,7 @@
 #include "native/PermissionService.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
+#include "video/VideoHost.h"
 
 #include <CLI/CLI.hpp>
 #include <poll.h>
@@ -208,6 +209,8 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_option("--content-url", o.contentUrl, "content server base URL, replacing the configured one");
   cli.add_option("--until-log", o.untilLog,
                  "end the run at the first log line containing TEXT; the frame or time limit coming first is a failure");
+  cli.add_option("--video-url", o.videoUrl, "video host base URL, replacing the host of every video description address");
+  cli.add_flag("--open-urls", o.openUrls, "open store links with the desktop's handler (otherwise they are only logged)");
   cli.add_option("--script", o.scriptFile, "timed input steps (taps, keys, screenshots, quit) from a JSON file");
   cli.add_flag("--trace-messages", o.traceMessages, "log every message posted on the bus");
   cli.add_option("--camera", o.camera, "camera source: webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT");
@@ -272,6 +275,14 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   if (!o.locale.empty() && !native::LocaleService::Instance().SetLocale(o.locale)) return false;
 
   PathUtils::SetContentUrlOverride(o.contentUrl);
+  VideoHost::SetOverride(o.videoUrl);
+  if (!o.openUrls) {
+    // A development run records links instead of leaving for a browser.
+    engine::Application::SetUrlOpener([](const std::string& url) {
+      engine::Log::Info("DesktopRun: link not opened (no --open-urls): " + url);
+      return true;
+    });
+  }
   localization::LocalizationManager::LoadTerms((fs::path(assetsDir) / "localization" / "terms.csv").string());
   uiflow::UIFlow::SetAutoAcceptDialogs(o.autoAcceptDialogs);
 
@@ -361,6 +372,8 @@ void DesktopRun::Stop() {
   untilLogSink = 0;
   imagetarget::ArEngine::Instance().Shutdown();
   PathUtils::ResetContentUrls();
+  VideoHost::SetOverride({});
+  engine::Application::SetUrlOpener(nullptr);
   engine::Engine::Reset();
   msgbus::MessageBus::Reset();
   broadcast::Broadcaster::Reset();

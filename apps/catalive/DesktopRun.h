@@ -30,6 +30,8 @@ struct DesktopOptions {
   bool autoAcceptDialogs = false;
   std::string logFile;
   std::string contentUrl;  // replaces the content server base URL in use
+  std::string videoUrl;    // replaces scheme, host and port of every video description address
+  bool openUrls = false;   // hand store links to the desktop's opener; otherwise they are only logged
   std::string camera;  // camera source for the AR engine; empty: none
   std::string bootScene = "Boot";
   bool terminalKeys = true;  // Escape on the terminal is the back key

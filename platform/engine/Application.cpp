@@ -58,7 +58,9 @@ void Application::Quit() { quitRequested_ = true; }
 
 bool Application::IsOpenableUrl(const std::string& url) {
   static const char* schemes[] = {"http://", "https://", "market://", "itms-apps://", "itms-appss://"};
-  if (url.find_first_of(" \t\r\n\"'`$;|&<>\\") != std::string::npos) return false;
+  // The link reaches xdg-open, a shell script, as one argument; refuse what a careless script could
+  // expand. '&' stays allowed: store and shop links carry several query parameters.
+  if (url.find_first_of(" \t\r\n\"'`$;|<>\\") != std::string::npos) return false;
   for (const char* s : schemes) {
     if (url.size() > std::strlen(s) && url.compare(0, std::strlen(s), s) == 0) return true;
   }

@@ -102,4 +102,13 @@ std::shared_ptr<Asset> AssetDatabase::LoadSelfReading(const std::string& path, c
 
 void AssetDatabase::Clear() { Cache().clear(); }
 
+void AssetDatabase::Forget(const std::string& folder) {
+  const std::string prefix = std::filesystem::path(folder).lexically_normal().string() + "/";
+  auto& cache = Cache();
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (it->second->path().compare(0, prefix.size(), prefix) == 0) it = cache.erase(it);
+    else ++it;
+  }
+}
+
 }  // namespace engine

@@ -70,6 +70,8 @@ class AssetDatabase {
   static std::shared_ptr<T> Load(const std::string& path, std::string& error, const std::string& root = {});
   static std::string Resolve(const std::string& path, const std::string& root);
   static void Clear();
+  // Drops the cached assets read from below folder (a closed bundle's files); holders keep theirs.
+  static void Forget(const std::string& folder);
 
  private:
   static std::shared_ptr<Asset> LoadAny(const std::string& fullPath, int kind, std::string& error);

@@ -48,6 +48,12 @@ class Ref {
   bool operator==(const T* other) const { return Get() == other; }
   ObjectHandle Handle() const { return handle_; }
   void Reset() { handle_ = {}; }
+  // A Ref to the object behind a handle, for code that sees T only as a declaration.
+  static Ref FromHandle(ObjectHandle handle) {
+    Ref ref;
+    ref.handle_ = handle;
+    return ref;
+  }
 
  private:
   ObjectHandle handle_;

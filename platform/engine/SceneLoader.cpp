@@ -233,6 +233,7 @@ SceneObject* SceneLoader::BuildObject(const nlohmann::json& data, SceneObject* p
 bool SceneLoader::Build(const SceneSource& source, Scene& scene, std::string& error) {
   LoadContext ctx;
   ctx.file = source.path;
+  ctx.assetRoot = source.assetRoot;
   ctx.objectName = "";
   auto fail = [&]() {
     error = ctx.error;

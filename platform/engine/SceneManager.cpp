@@ -27,7 +27,8 @@ struct State {
   std::vector<std::unique_ptr<Scene>> scenes;
   std::unique_ptr<Scene> persistent;
   Scene* active = nullptr;
-  std::vector<SceneManager::SourceProvider> providers;
+  std::vector<std::pair<int, SceneManager::SourceProvider>> providers;
+  int nextProviderId = 1;
   std::vector<PendingOp> pending;
   long processedFrames = 0;
   std::vector<std::pair<int, std::function<void(Scene&)>>> sceneLoaded;
@@ -215,10 +216,22 @@ void SceneManager::DontDestroyOnLoad(SceneObject* object) {
   object->root().MoveToScene(PersistentScene());
 }
 
-void SceneManager::AddSourceProvider(SourceProvider provider) { S().providers.push_back(std::move(provider)); }
+int SceneManager::AddSourceProvider(SourceProvider provider) {
+  const int id = S().nextProviderId++;
+  S().providers.emplace_back(id, std::move(provider));
+  return id;
+}
+
+void SceneManager::RemoveSourceProvider(int id) {
+  auto& providers = S().providers;
+  providers.erase(std::remove_if(providers.begin(), providers.end(), [id](const auto& p) { return p.first == id; }),
+                  providers.end());
+}
 
 std::optional<SceneSource> SceneManager::FindSource(const std::string& name) {
-  for (auto& provider : S().providers) {
+  // A copy: a provider may add or remove providers while it is asked.
+  const auto providers = S().providers;
+  for (const auto& [id, provider] : providers) {
     if (auto source = provider(name)) return source;
   }
   const std::filesystem::path path = std::filesystem::path(Application::streamingAssetsPath()) / "scenes" / (name + ".scene.json");

@@ -29,6 +29,7 @@ struct AsyncOperation {
 struct SceneSource {
   std::string path;
   std::string text;
+  std::string assetRoot;  // folder the scene's asset and template paths are relative to; empty: packaged assets
 };
 
 class SceneManager {
@@ -49,7 +50,9 @@ class SceneManager {
   static Scene* PersistentScene();
 
   // Providers are asked in the order added; the packaged scenes folder is asked last.
-  static void AddSourceProvider(SourceProvider provider);
+  // Returns an id for RemoveSourceProvider (opened bundles come and go).
+  static int AddSourceProvider(SourceProvider provider);
+  static void RemoveSourceProvider(int id);
   static std::optional<SceneSource> FindSource(const std::string& name);
 
   // Told of every scene once it has been built and woken; returns an id for RemoveSceneLoadedListener.

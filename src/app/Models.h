@@ -56,4 +56,9 @@ struct ContentActionModel : msgbus::Model {
   std::vector<std::string> LoadedScenes;
   bool SceneLoading = false;
   bool ModelActive = false;
+  std::string StoredAppUrl;
+  std::string StoredVideoUrl;
+  // Set by the dispatcher while it handles PerformActionMessage: whether it acted. The end of a
+  // cancelled load's animation is refused, and then the other buttons must not hide either.
+  bool PerformAccepted = false;
 };

@@ -4,6 +4,7 @@
 // silence, animate and put into a loading state its buttons. The first button whose action is exactly a
 // Model action is the model button: the only one that shows a scenario's loading.
 
+#include "app/ContentButtonGroup.h"
 #include "ar/WorldButtonView.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -11,7 +12,7 @@
 
 #include <vector>
 
-class ButtonGroupView : public engine::Component {
+class ButtonGroupView : public engine::Component, public ContentButtonGroup {
  public:
   using GroupEvent = engine::Event<ActionDataPtr, engine::Ref<ButtonGroupView>>;
 
@@ -28,10 +29,10 @@ class ButtonGroupView : public engine::Component {
   void ActivateAudioSourcesOnButtons(bool activate);
   void SetAnimatorStates(const ActionDataPtr& actionData);
   void HideAllButtons(const ActionDataPtr& actionData);
-  void SetLoadingState(bool loading, bool failed);
-  void SetContentLoadingProgressState(float progress);
-  void SetLoadLocalAnimation();
-  void SetLoadingFailedAnimation();
+  void SetLoadingState(bool loading, bool failed) override;
+  void SetContentLoadingProgressState(float progress) override;
+  void SetLoadLocalAnimation() override;
+  void SetLoadingFailedAnimation() override;
   engine::SceneObject* GetButtonWithModel() const;
 
   static void Reflect(engine::TypeBuilder<ButtonGroupView>& t);

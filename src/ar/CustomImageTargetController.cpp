@@ -149,6 +149,9 @@ void CustomImageTargetController::OnLoadingAnimationFinished(const ActionDataPtr
                                                              const engine::Ref<ButtonGroupView>& group) {
   msgbus::MessageBus::Post(PerformActionMessage(data, group));
   if (!Model()) return;
+  // The end of a cancelled or superseded load's animation is refused by the dispatcher; it must not hide
+  // the buttons of the load that replaced it.
+  if (const auto content = contentActionModel_.lock(); content && !content->PerformAccepted) return;
   const auto groups = Model()->ActiveButtonGroupViews;
   for (const auto& ref : groups) {
     if (ButtonGroupView* g = ref.Get()) g->HideAllButtons(data);

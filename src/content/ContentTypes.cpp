@@ -1,5 +1,9 @@
 #include "content/ContentTypes.h"
 
+#include "content/AssetBundleManager.h"
 #include "content/ContentActionController.h"
 
-void RegisterContentTypes() { engine::TypeRegistry::Register<ContentActionController>("ContentActionController"); }
+void RegisterContentTypes() {
+  engine::TypeRegistry::Register<ContentActionController>("ContentActionController");
+  engine::TypeRegistry::Register<AssetBundles::AssetBundleManager>("AssetBundleManager");
+}

@@ -96,4 +96,66 @@ TEST(CatAliveToolTest, BadInputEndsWithAMessageAndANonZeroCode) {
   }
 }
 
+TEST(CatAliveToolTest, BundlePackInspectAndValidateTheSampleScenario) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("catalive-tool-bundle-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string out = (dir / "farm.pak3d").string();
+  const Output packed = Tool("bundle pack " + std::string(CATALIVE_SOURCE_DIR) + "/samples/bundles/farm " + out + " --json");
+  ASSERT_EQ(packed.exitCode, 0) << packed.out;
+  EXPECT_EQ(nlohmann::json::parse(packed.out)["name"], "farm");
+
+  const Output inspected = Tool("bundle inspect " + out + " --json");
+  ASSERT_EQ(inspected.exitCode, 0) << inspected.out;
+  const auto contents = nlohmann::json::parse(inspected.out);
+  EXPECT_EQ(contents["scenes"][0]["name"], "Farm");
+  EXPECT_EQ(contents["assets"], nlohmann::json::array({"sounds/Moo.wav"}));
+
+  const Output validated = Tool("bundle validate " + out + " --json");
+  ASSERT_EQ(validated.exitCode, 0) << validated.out;
+  const auto report = nlohmann::json::parse(validated.out);
+  EXPECT_TRUE(report["ok"].get<bool>());
+  EXPECT_TRUE(report["scenes"][0]["contentCamera"].get<bool>());
+
+  // A source folder whose scene lacks the container, names an unknown type, or leaves a file unlisted.
+  struct Case {
+    const char* name;
+    const char* scene;
+    bool extraFile;
+    const char* fragment;
+    const char* command;
+  } cases[] = {
+      {"NoContainer", R"({"objects": [{"name": "Thing"}]})", false, "0 objects named \"ContentContainer\"", "validate"},
+      {"UnknownType", R"({"objects": [{"name": "ContentContainer", "components": [{"type": "NoSuchType"}]}]})", false,
+       "NoSuchType", "validate"},
+      {"MissingAsset", R"({"objects": [{"name": "ContentContainer", "components": [{"type": "AudioSource", "clip": {"asset": "gone.wav"}}]}]})",
+       false, "gone.wav", "validate"},
+      {"Unlisted", R"({"objects": [{"name": "ContentContainer"}]})", true, "is not listed in bundle.json", "pack"},
+  };
+  for (const auto& c : cases) {
+    const fs::path src = dir / c.name;
+    fs::create_directories(src / "scenes");
+    std::ofstream(src / "bundle.json") << R"({"name": "x", "formatVersion": 1, "scenes": ["scenes/X.scene.json"]})";
+    std::ofstream(src / "scenes" / "X.scene.json") << c.scene;
+    if (c.extraFile) std::ofstream(src / "notes.txt") << "x";
+    const std::string archive = (dir / (std::string(c.name) + ".pak3d")).string();
+    const Output pack = Tool("bundle pack " + src.string() + " " + archive, true);
+    if (std::string(c.command) == "pack") {
+      EXPECT_EQ(pack.exitCode, 1) << c.name;
+      EXPECT_NE(pack.out.find(c.fragment), std::string::npos) << c.name << ": " << pack.out;
+      continue;
+    }
+    ASSERT_EQ(pack.exitCode, 0) << c.name << ": " << pack.out;
+    const Output check = Tool("bundle validate " + archive, true);
+    EXPECT_EQ(check.exitCode, 1) << c.name;
+    EXPECT_NE(check.out.find(c.fragment), std::string::npos) << c.name << ": " << check.out;
+  }
+  std::ofstream(dir / "junk.pak3d") << "not a zip";
+  const Output junk = Tool("bundle inspect " + (dir / "junk.pak3d").string(), true);
+  EXPECT_EQ(junk.exitCode, 1);
+  EXPECT_NE(junk.out.find("junk.pak3d: not a readable bundle archive"), std::string::npos) << junk.out;
+  fs::remove_all(dir);
+}
+
 }  // namespace

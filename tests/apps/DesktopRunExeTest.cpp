@@ -164,4 +164,248 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
   std::filesystem::remove(logFile);
 }
 
+// The scenario button of the building page, tapped by a script: the farm is downloaded, stored and
+// placed; a second launch with the server stopped loads the stored copy and shows the "local" signal.
+TEST(DesktopRunExeTest, TheScenarioButtonLoadsTheFarmAndASecondLaunchOfflineUsesTheStoredCopy) {
+  const auto logFile = TempDir("scenario-server-log");
+  const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + CATALIVE_SOURCE_DIR +
+                              "/samples/server --port 0 > " + logFile.string() + " 2>&1 & echo $!";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char pidText[32] = {0};
+  ASSERT_NE(std::fgets(pidText, sizeof pidText, pipe), nullptr);
+  ::pclose(pipe);
+  const pid_t server = std::atoi(pidText);
+  std::string url;
+  for (int i = 0; i < 100 && url.empty(); ++i) {
+    ::usleep(50000);
+    FILE* log = std::fopen(logFile.c_str(), "r");
+    char line[256] = {0};
+    if (log && std::fgets(line, sizeof line, log)) url = line;
+    if (log) std::fclose(log);
+  }
+  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+  ASSERT_FALSE(url.empty());
+
+  const auto script = TempDir("farm-script.json");
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
+                   {"after": "Loading scene complete", "wait": 2, "quit": true}])", f);
+    std::fclose(f);
+  }
+  const auto data = TempDir("scenario-data");
+  std::filesystem::remove_all(data);
+  const std::string args = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
+                           "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+                           "/samples/camera/building-still.json --script " + script.string() + " --content-url " + url + "/";
+  const RunResult first = RunCatalive(args, data);
+  EXPECT_EQ(first.exitCode, 0);
+  const std::vector<std::string> expected = {
+      "[bus] ValidateAndPrepareActionMessage",
+      "Start Loading Id: Farm",
+      "No bundle found on local storage.",
+      "Downloading bundle from server.",
+      "Loading bundle from URL: " + url + "/0.1.0/Android/farm",
+      "Bundle download complete.",
+      "Save bundle version to: " + (data / "AssetBundles" / "farm.pak3d").string(),
+      "Save bundle version to: " + (data / "AssetBundles" / "farm.version").string(),
+      "Loading scene from bundle...",
+      "Loaded Scene Farm",
+      "Loading scene complete. Unloading asset bundle...",
+      "[bus] PerformActionMessage"};
+  size_t at = 0;
+  for (const auto& line : expected) {
+    const size_t found = IndexOf(first, line);
+    EXPECT_LT(found, first.lines.size()) << "missing: " << line << "\n" << ::testing::PrintToString(first.lines);
+    EXPECT_GE(found, at) << "out of order: " << line;
+    at = found;
+  }
+  EXPECT_TRUE(std::filesystem::exists(data / "AssetBundles" / "farm.pak3d"));
+  EXPECT_TRUE(std::filesystem::exists(data / "AssetBundles" / "farm.version"));
+
+  ::kill(server, SIGTERM);
+  for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i) ::usleep(50000);
+  const RunResult offline = RunCatalive(args, data);
+  EXPECT_EQ(offline.exitCode, 0);
+  EXPECT_LT(IndexOf(offline, "Bundle found on local storage."), offline.lines.size()) << ::testing::PrintToString(offline.lines);
+  EXPECT_LT(IndexOf(offline, "Downloading bundle from local storage."), offline.lines.size());
+  EXPECT_LT(IndexOf(offline, "Loaded Scene Farm"), offline.lines.size());
+  EXPECT_EQ(IndexOf(offline, " Failed Loading Scenario Farm"), offline.lines.size());
+  std::filesystem::remove_all(data);
+  std::filesystem::remove(logFile);
+  std::filesystem::remove(script);
+}
+
+// Starts catalive-server on a sample tree; returns its pid and URL (empty on failure).
+std::pair<pid_t, std::string> StartServer(const std::string& root, const std::filesystem::path& logFile) {
+  const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + root + " --port 0 > " + logFile.string() + " 2>&1 & echo $!";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {0, {}};
+  char pidText[32] = {0};
+  const bool read = std::fgets(pidText, sizeof pidText, pipe) != nullptr;
+  ::pclose(pipe);
+  if (!read) return {0, {}};
+  std::string url;
+  for (int i = 0; i < 100 && url.empty(); ++i) {
+    ::usleep(50000);
+    FILE* log = std::fopen(logFile.c_str(), "r");
+    char line[256] = {0};
+    if (log && std::fgets(line, sizeof line, log)) url = line;
+    if (log) std::fclose(log);
+  }
+  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+  return {std::atoi(pidText), url};
+}
+
+std::filesystem::path WriteScript(const std::string& name, const std::string& text) {
+  const auto path = TempDir(name);
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f) {
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+// The box page's video button, once per resolution profile, with descriptions from the sample video
+// host; then its store button, whose link is logged and not opened without --open-urls.
+TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreButtonLogsItsLink) {
+  const auto contentLog = TempDir("video-content-log");
+  const auto videoLog = TempDir("video-host-log");
+  const auto [content, contentUrl] = StartServer(std::string(CATALIVE_SOURCE_DIR) + "/samples/server", contentLog);
+  const auto [video, videoUrl] = StartServer(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost", videoLog);
+  ASSERT_FALSE(contentUrl.empty());
+  ASSERT_FALSE(videoUrl.empty());
+  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
+                             "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+                             "/samples/camera/box-still.json --content-url " + contentUrl + "/ --video-url " + videoUrl;
+  const auto videoScript = WriteScript("video-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"},
+      {"after": "ShowVideoPlayerMessage", "wait": 0.2, "quit": true}])");
+  struct Profile {
+    const char* screen;
+    const char* name;
+    const char* height;
+  } profiles[] = {{"640x320", "Low", "240"}, {"720x480", "Medium", "480"}, {"1080x1920", "High", "720"}};
+  for (const auto& p : profiles) {
+    const RunResult run = RunCatalive(common + " --screen " + p.screen + " --script " + videoScript.string());
+    EXPECT_EQ(run.exitCode, 0) << p.name;
+    const std::string rendition = std::string("http://videos.catalive.example/media/video_box-") + p.height + ".mp4";
+    const size_t selected = IndexOf(run, std::string("Selected (format:mpeg4, profile=") + p.name + ") video=" + rendition);
+    EXPECT_LT(selected, run.lines.size()) << p.name << "\n" << ::testing::PrintToString(run.lines);
+    EXPECT_LT(IndexOf(run, "videoURL= " + videoUrl + "/meta/VIDEO_BOX.js is the value!"), selected) << p.name;
+    EXPECT_LT(selected, IndexOf(run, "[bus] ShowVideoPlayerMessage")) << p.name;
+  }
+
+  const auto storeScript = WriteScript("store-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "SHOP_BOX"},
+      {"after": "Open app store link", "wait": 0.2, "quit": true}])");
+  const RunResult store = RunCatalive(common + " --script " + storeScript.string());
+  EXPECT_EQ(store.exitCode, 0);
+  bool logged = false;
+  bool kept = false;
+  for (const auto& line : store.lines) {
+    logged = logged || line.rfind("Open app store link: https://play.catalive.example/store/apps/details/", 0) == 0;
+    kept = kept || line.rfind("DesktopRun: link not opened (no --open-urls): https://play.catalive.example/", 0) == 0;
+  }
+  EXPECT_TRUE(logged) << ::testing::PrintToString(store.lines);
+  EXPECT_TRUE(kept);
+  ::kill(content, SIGTERM);
+  ::kill(video, SIGTERM);
+  for (int i = 0; i < 100 && (::kill(content, 0) == 0 || ::kill(video, 0) == 0); ++i) ::usleep(50000);
+  std::filesystem::remove(contentLog);
+  std::filesystem::remove(videoLog);
+  std::filesystem::remove(videoScript);
+  std::filesystem::remove(storeScript);
+}
+
+// A newer farm on the server replaces the stored one; a newer one cut mid-download fails with the
+// failure path and leaves the stored copy and its version as they were.
+TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStoredCopy) {
+  namespace fs = std::filesystem;
+  const auto tree = TempDir("scenario-tree");
+  fs::remove_all(tree);
+  fs::create_directories(tree / "0.1.0");
+  fs::copy(fs::path(CATALIVE_SOURCE_DIR) / "samples/server/0.1.0", tree / "0.1.0", fs::copy_options::recursive);
+  auto setVersion = [&](const char* text) {
+    FILE* f = std::fopen((tree / "0.1.0/Android/farm.version").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  auto readFile = [](const fs::path& path) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+  };
+  const auto script = WriteScript("update-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
+      {"after": "Loading scene complete", "wait": 1, "quit": true}])");
+  const auto cutScript = WriteScript("cut-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
+      {"after": "Failed Loading Scenario", "wait": 1, "quit": true}])");
+  const auto data = TempDir("update-data");
+  fs::remove_all(data);
+  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
+                             "--camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) + "/samples/camera/building-still.json --script " +
+                             script.string() + " --content-url ";
+  const auto logFile = TempDir("update-server-log");
+
+  setVersion("1");
+  auto [server, url] = StartServer(tree.string(), logFile);
+  ASSERT_FALSE(url.empty());
+  const RunResult first = RunCatalive(common + url + "/", data);
+  EXPECT_LT(IndexOf(first, "Loaded Scene Farm"), first.lines.size()) << ::testing::PrintToString(first.lines);
+  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "1");
+
+  setVersion("2");
+  const RunResult update = RunCatalive(common + url + "/", data);
+  EXPECT_LT(IndexOf(update, "(local) download.text= 1"), IndexOf(update, "(web) download.text= 2"));
+  EXPECT_LT(IndexOf(update, "Updating bundle from server."), update.lines.size()) << ::testing::PrintToString(update.lines);
+  EXPECT_LT(IndexOf(update, "Loaded Scene Farm"), update.lines.size());
+  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
+  const std::string stored = readFile(data / "AssetBundles/farm.pak3d");
+  ::kill(server, SIGTERM);
+  for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i) ::usleep(50000);
+
+  setVersion("3");
+  const auto cutLog = TempDir("cut-server-log");
+  const std::string cutCommand = std::string(CATALIVE_SERVER_EXE) + " --root " + tree.string() + " --port 0 --drop-after-bytes 1000 > " +
+                                 cutLog.string() + " 2>&1 & echo $!";
+  // The version files are shorter than the cut, so only the bundle itself is cut.
+  FILE* pipe = ::popen(cutCommand.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char pidText[32] = {0};
+  ASSERT_NE(std::fgets(pidText, sizeof pidText, pipe), nullptr);
+  ::pclose(pipe);
+  const pid_t cutServer = std::atoi(pidText);
+  std::string cutUrl;
+  for (int i = 0; i < 100 && cutUrl.empty(); ++i) {
+    ::usleep(50000);
+    FILE* log = std::fopen(cutLog.c_str(), "r");
+    char line[256] = {0};
+    if (log && std::fgets(line, sizeof line, log)) cutUrl = line;
+    if (log) std::fclose(log);
+  }
+  while (!cutUrl.empty() && (cutUrl.back() == '\n' || cutUrl.back() == '\r')) cutUrl.pop_back();
+  ASSERT_FALSE(cutUrl.empty());
+  std::string cutArgs = common + cutUrl + "/";
+  cutArgs.replace(cutArgs.find(script.string()), script.string().size(), cutScript.string());
+  const RunResult cut = RunCatalive(cutArgs, data);
+  EXPECT_LT(IndexOf(cut, "Bundle loading failed."), cut.lines.size()) << ::testing::PrintToString(cut.lines);
+  EXPECT_LT(IndexOf(cut, " Failed Loading Scenario Farm"), cut.lines.size());
+  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
+  EXPECT_EQ(readFile(data / "AssetBundles/farm.pak3d"), stored);
+  ::kill(cutServer, SIGTERM);
+  for (int i = 0; i < 100 && ::kill(cutServer, 0) == 0; ++i) ::usleep(50000);
+  fs::remove_all(tree);
+  fs::remove_all(data);
+  fs::remove(logFile);
+  fs::remove(cutLog);
+  fs::remove(script);
+  fs::remove(cutScript);
+}
+
 }  // namespace

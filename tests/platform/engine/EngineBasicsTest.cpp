@@ -429,7 +429,8 @@ TEST(ApplicationTest, OnlyWebAndStoreLinksAreOpened) {
   const std::pair<const char*, bool> cases[] = {
       {"https://shop.example/item?id=3", true}, {"http://example.com", true}, {"market://details?id=x", true},
       {"itms-apps://apps.apple.com/app/id1", true}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-      {"https://a.example/$(reboot)", false}, {"https://a.example/ b", false}, {"", false}, {"https://", false}};
+      {"https://a.example/$(reboot)", false}, {"https://a.example/ b", false}, {"", false}, {"https://", false},
+      {"https://play.example/store/apps/details?id=x&hl=de", true}, {"https://a.example/`id`", false}};
   std::vector<std::string> opened;
   engine::Application::SetUrlOpener([&](const std::string& url) {
     opened.push_back(url);
@@ -437,7 +438,7 @@ TEST(ApplicationTest, OnlyWebAndStoreLinksAreOpened) {
   });
   engine::Log::SetTerminalEnabled(false);
   for (const auto& [url, ok] : cases) EXPECT_EQ(engine::Application::OpenURL(url), ok) << url;
-  EXPECT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened.size(), 5u);
   engine::Application::ResetForTests();
 }
 

@@ -1,0 +1,173 @@
+// The content actions inside the real app: the boot chain binds the dispatcher, the real content
+// server serves the sample tree and the video host its descriptions, and taps arrive as the bus
+// messages the tracking controller posts. The page's button group is a recording stand-in.
+
+#include "AppTestHost.h"
+
+#include "app/ContentButtonGroup.h"
+#include "catalive-server/ContentServer.h"
+#include "ar/ContentContainerView.h"
+#include "data/ImageTargetActionData.h"
+#include "engine/FileUtil.h"
+#include "localization/LocalizationManager.h"
+#include "net/WebClient.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+class RecordingGroup : public engine::Component, public ContentButtonGroup {
+ public:
+  std::vector<std::string> calls;
+  void SetLoadingState(bool loading, bool) override { calls.push_back(loading ? "loading on" : "loading off"); }
+  void SetContentLoadingProgressState(float) override {}
+  void SetLoadLocalAnimation() override { calls.push_back("local"); }
+  void SetLoadingFailedAnimation() override { calls.push_back("failed"); }
+};
+
+class ContentActionsAppTest : public AppTestHost {
+ protected:
+  void TearDown() override {
+    engine::WebClient::Shutdown();
+    content_.reset();
+    video_.reset();
+    AppTestHost::TearDown();
+  }
+
+  void StartServers() {
+    contentserver::ContentServerOptions c;
+    c.root = fs::path(CATALIVE_SOURCE_DIR) / "samples/server";
+    content_ = std::make_unique<contentserver::ContentServer>(c);
+    contentserver::ContentServerOptions v;
+    v.root = fs::path(CATALIVE_SOURCE_DIR) / "samples/videohost";
+    video_ = std::make_unique<contentserver::ContentServer>(v);
+    std::string error;
+    ASSERT_TRUE(content_->Start(error)) << error;
+    ASSERT_TRUE(video_->Start(error)) << error;
+  }
+
+  // Boots as an Android phone up to the main scene.
+  void BootApp(const std::string& contentUrl) {
+    DesktopOptions o;
+    o.platform = "android";
+    o.dataDir = dataDir_.string();
+    o.assetsDir = std::string(CATALIVE_SOURCE_DIR) + "/assets";
+    o.terminalKeys = false;
+    o.autoAcceptDialogs = true;
+    o.contentUrl = contentUrl;
+    o.videoUrl = video_ ? video_->BaseUrl() : std::string();
+    clock_ = std::make_shared<engine::ManualClock>();
+    messages_.clear();
+    ASSERT_TRUE(DesktopRun::Start(o, clock_));
+    Record<SceneLoadingCompleteMessage>("SceneLoadingComplete");
+    Record<ActionIsValidMessage>("ActionIsValid");
+    msgbus::MessageBus::AddListener<ShowVideoPlayerMessage>(this, [this](const ShowVideoPlayerMessage& m) { video_url_ = m.VideoURL; });
+    msgbus::MessageBus::AddListener<ShowDialogMessage>(this, [this](const ShowDialogMessage& m) { dialogs_.push_back(m.Title); });
+    ASSERT_TRUE(RunUntilMessage("SceneLoadingComplete"));
+    page_ = engine::SceneObject::Create("TestPage");
+    group_ = page_->AddComponent<RecordingGroup>();
+    container_ = engine::SceneObject::Create("ScenarioContainer", page_);
+    container_->AddComponent<ContentContainerView>();
+  }
+
+  engine::Ref<ButtonGroupView> Group() const { return engine::Ref<ButtonGroupView>::FromHandle(group_->Handle()); }
+
+  template <class A>
+  std::shared_ptr<const ImageTargetBaseActionData> Action(const std::string& id) {
+    auto a = std::make_shared<A>();
+    a->Id = id;
+    return a;
+  }
+
+  // Real time passes for the loopback transfers while the manual clock steps 1/30 s frames.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Frames(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+
+  std::unique_ptr<contentserver::ContentServer> content_;
+  std::unique_ptr<contentserver::ContentServer> video_;
+  engine::SceneObject* page_ = nullptr;
+  RecordingGroup* group_ = nullptr;
+  engine::SceneObject* container_ = nullptr;
+  std::string video_url_;
+  std::vector<std::string> dialogs_;
+};
+
+TEST_F(ContentActionsAppTest, StoreVideoAndScenarioActionsOfTheSampleContent) {
+  StartServers();
+  BootApp(content_->BaseUrl() + "/");
+
+  // Store link: prepared from the terms, logged, recorded instead of opened.
+  auto shop = Action<ImageTargetAppActionData>("SHOP_BOX");
+  msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(shop, Group()));
+  msgbus::MessageBus::Post(PerformActionMessage(shop, Group()));
+  const std::string link = localization::LocalizationManager::GetTranslation("SHOP_BOX_ANDROID");
+  ASSERT_FALSE(link.empty());
+  EXPECT_TRUE(log_.Contains("Open app store link: " + link));
+  EXPECT_TRUE(log_.Contains("DesktopRun: link not opened (no --open-urls): " + link));
+
+  // Video: the description comes from the video host; the screen (1920 high) plays the High rendition.
+  auto video = Action<ImageTargetVideoActionData>("VIDEO_BOX");
+  msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(video, Group()));
+  ASSERT_TRUE(RunUntil([&] { return Count("ActionIsValid") == 2; }));
+  msgbus::MessageBus::Post(PerformActionMessage(video, Group()));
+  EXPECT_EQ(video_url_, "http://videos.catalive.example/media/video_box-720.mp4");
+
+  // The actions kept without terms show their dialogs.
+  msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(Action<ImageTargetVideoActionData>("VIDEO_BOARD"), Group()));
+  ASSERT_TRUE(RunUntil([&] { return dialogs_.size() == 1; }));
+  msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(Action<ImageTargetAppActionData>("SHOP_APPLE"), Group()));
+  EXPECT_EQ(dialogs_, (std::vector<std::string>{localization::LocalizationManager::GetTranslation("WARNING_VIDEO_NOT_AVAILABLE_TITLE"),
+                                                localization::LocalizationManager::GetTranslation("SHOP_APPLE_ERROR_TITLE")}));
+
+  // Scenario: the sample farm is downloaded, stored with its version and placed on the page.
+  auto farm = Action<ImageTargetModelActionData>("Farm");
+  msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(farm, Group()));
+  ASSERT_TRUE(RunUntil([&] { return group_->calls.size() == 2; }));
+  EXPECT_THAT(group_->calls, ElementsAre("loading on", "loading off"));
+  ASSERT_EQ(container_->children().size(), 1u);
+  engine::SceneObject* content = container_->children().front().get();
+  EXPECT_EQ(content->name(), "Content_Farm");
+  EXPECT_NE(content->FindChild("Cow"), nullptr);
+  EXPECT_TRUE(fs::exists(dataDir_ / "AssetBundles" / "farm.pak3d"));
+  std::string version;
+  engine::ReadTextFile((dataDir_ / "AssetBundles" / "farm.version").string(), version);
+  EXPECT_EQ(version, "3\n");
+  msgbus::MessageBus::Post(PerformActionMessage(farm, Group()));
+  EXPECT_TRUE(content->activeSelf());
+}
+
+TEST_F(ContentActionsAppTest, ASecondLaunchWithoutTheServerUsesTheStoredScenario) {
+  StartServers();
+  BootApp(content_->BaseUrl() + "/");
+  auto farm = Action<ImageTargetModelActionData>("Farm");
+  msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(farm, Group()));
+  ASSERT_TRUE(RunUntil([&] { return group_->calls.size() == 2; }));
+  const int port = content_->Port();
+  DesktopRun::Stop();
+  engine::WebClient::Shutdown();
+  content_.reset();
+
+  group_ = nullptr;
+  BootApp("http://127.0.0.1:" + std::to_string(port) + "/");
+  msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(farm, Group()));
+  ASSERT_TRUE(RunUntil([&] { return group_->calls.size() == 3; }));
+  EXPECT_THAT(group_->calls, ElementsAre("loading on", "local", "loading off"));
+  EXPECT_TRUE(log_.Contains("Bundle found on local storage."));
+  ASSERT_EQ(container_->children().size(), 1u);
+  EXPECT_EQ(container_->children().front()->name(), "Content_Farm");
+}
+
+}  // namespace
