@@ -1,8 +1,10 @@
 #include "DesktopRun.h"
 
 #include "DesktopScript.h"
+#include "DesktopWindow.h"
 
 #include "animation/AnimationTypes.h"
+#include "audio/AudioSystem.h"
 #include "app/AppTypes.h"
 #include "ar/WorldButtonView.h"
 #include "ar/ArEngineStarter.h"
@@ -29,6 +31,8 @@
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
+#include "render/GraphicsWindow.h"
+#include "render/RenderSystem.h"
 #include "native/LocaleService.h"
 #include "native/PermissionService.h"
 #include "uiflow/LocalizedText.h"
@@ -202,8 +206,10 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_option("--assets-dir", o.assetsDir, "packaged assets folder");
   auto* framesOpt = cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
   auto* secondsOpt = cli.add_option("--seconds", seconds, "stop after this many seconds")->check(CLI::PositiveNumber);
-  bool headless = true;
-  cli.add_flag("--headless", headless, "run without a window (the only mode for now)");
+  bool headless = false;
+  cli.add_flag("--headless", headless, "draw offscreen instead of in a window (also when no display is there)");
+  cli.add_option("--screenshot-dir", o.screenshotDir, "folder for F12 and script screenshots");
+  cli.add_flag("--dev-overlay", o.devOverlay, "show the developer overlay from the start (F1 toggles it)");
   cli.add_flag("--auto-accept-dialogs", o.autoAcceptDialogs, "press a shown dialog's button after a short moment");
   cli.add_option("--log-file", o.logFile, "append every log line to this file");
   cli.add_option("--content-url", o.contentUrl, "content server base URL, replacing the configured one");
@@ -223,6 +229,8 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
     std::cerr << "--screen: expected WxH with positive numbers, got '" << screen << "'\n";
     return 2;
   }
+  o.render = true;
+  o.headless = headless || !render::GraphicsWindow::DisplayAvailable();
   if (*framesOpt) o.frames = frames;
   if (*secondsOpt) o.seconds = seconds;
   return std::nullopt;
@@ -295,6 +303,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterArTypes();
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
+  render::RegisterRenderTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {
@@ -303,6 +312,11 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   });
   if (o.terminalKeys && *mode != native::PermissionMode::Ask) EnableTerminalKeys();
 
+  if (o.render && !DesktopWindow::Start(o)) return false;
+  if (o.render) {
+    std::string audioError;
+    if (!audio::AudioSystem::Instance().Start(audio::OutputKind::Device, audioError)) engine::Log::Warning(audioError);
+  }
   broadcast::BroadcasterCompanion::Ensure();
   imagetarget::ArEngine::Instance().SetCameraSource(o.camera);
   ArEngineStarter::GlobalStartup();
@@ -319,7 +333,9 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
       engine::Log::Error("DesktopRun::Start(): " + error);
       return false;
     }
-    DesktopScript::Run(std::move(*steps), LocateActionButton, nullptr);
+    DesktopScript::Run(std::move(*steps), LocateActionButton,
+                       o.render ? DesktopScript::ScreenshotTaker([](const std::string& name) { DesktopWindow::Screenshot(name); })
+                                : nullptr);
   }
   if (!engine::SceneManager::LoadSceneNow(o.bootScene, engine::LoadSceneMode::Single)) return false;
   return true;
@@ -349,6 +365,7 @@ int DesktopRun::Loop(const DesktopOptions& o) {
       return kUntilLogMissed;
     }
     PollTerminalKeys();
+    DesktopWindow::Pump();
     engine::Engine::Step();
     if (awaiting && untilLogSeen) break;
     next += frameTime;
@@ -371,6 +388,8 @@ void DesktopRun::Stop() {
   if (untilLogSink) engine::Log::RemoveSink(untilLogSink);
   untilLogSink = 0;
   imagetarget::ArEngine::Instance().Shutdown();
+  DesktopWindow::Stop();
+  audio::AudioSystem::Instance().Stop();
   PathUtils::ResetContentUrls();
   VideoHost::SetOverride({});
   engine::Application::SetUrlOpener(nullptr);

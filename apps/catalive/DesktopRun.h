@@ -35,6 +35,10 @@ struct DesktopOptions {
   std::string camera;  // camera source for the AR engine; empty: none
   std::string bootScene = "Boot";
   bool terminalKeys = true;  // Escape on the terminal is the back key
+  bool render = false;       // draw frames (the program always does; most tests do not)
+  bool headless = true;      // offscreen drawing instead of a window
+  std::string screenshotDir;  // where F12 and script screenshots go; empty: the working folder
+  bool devOverlay = false;
   std::string scriptFile;    // timed input steps, see DesktopScript
   bool traceMessages = false;  // one log line per bus message posted
 };

@@ -81,6 +81,12 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screen) const {
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.Field("fieldOfView", &Camera::fieldOfView).Field("nearClipPlane", &Camera::nearClipPlane).Field("farClipPlane", &Camera::farClipPlane);
+  t.Field("depth", &Camera::depth)
+      .Field("cullingMask", &Camera::cullingMask)
+      .Field("clearFlags", &Camera::clearFlags)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("targetTexture", &Camera::targetTexture)
+      .Field("rect", &Camera::rect);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/AudioSource.h"
 #include "engine/Camera.h"
+#include "engine/CameraBackground.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
 
@@ -11,6 +12,7 @@ void RegisterEngineTypes() {
   TypeRegistry::Register<AudioSource>("AudioSource");
   TypeRegistry::Register<ParticleSystem>("ParticleSystem");
   TypeRegistry::Register<Camera>("Camera");
+  TypeRegistry::Register<CameraBackground>("CameraBackground");
   TypeRegistry::Register<Renderer>("Renderer");
 }
 

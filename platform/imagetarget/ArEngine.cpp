@@ -24,7 +24,8 @@ ArEngine& ArEngine::Instance() {
 ArEngine::ArEngine()
     : database_(std::make_unique<TargetDatabase>()),
       tracker_(std::make_unique<ImageTracker>(*database_)),
-      lastResult_(std::make_unique<FrameResult>()) {}
+      lastResult_(std::make_unique<FrameResult>()),
+      lastFrame_(std::make_unique<cv::Mat>()) {}
 
 ArEngine::~ArEngine() = default;
 
@@ -83,8 +84,17 @@ void ArEngine::OnFrame() {
   ProcessFrame(frame.image, frame.timestamp);
 }
 
+bool ArEngine::LastFrame(FrameView& out) const {
+  const cv::Mat& m = *lastFrame_;
+  if (m.empty() || m.depth() != CV_8U || (m.channels() != 1 && m.channels() != 3)) return false;
+  out = {m.data, m.cols, m.rows, m.channels(), m.step[0], frameId_};
+  return true;
+}
+
 void ArEngine::ProcessFrame(const cv::Mat& frame, double timestamp) {
   *lastResult_ = tracker_->ProcessFrame(frame, timestamp);
+  *lastFrame_ = frame;  // shares the pixels, no copy
+  ++frameId_;
   // The scene's camera sees through the physical one, so pages and their buttons line up with the image.
   if (const auto intrinsics = tracker_->Intrinsics()) {
     if (engine::Camera* camera = engine::Camera::main()) {
@@ -128,6 +138,7 @@ void ArEngine::Shutdown() {
   tracker_->Reset();
   database_->Clear();
   *lastResult_ = {};
+  *lastFrame_ = cv::Mat();
   popupText_.clear();
   popupUntil_ = -1.0;
 }

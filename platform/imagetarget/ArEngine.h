@@ -60,6 +60,15 @@ class ArEngine {
   // with the camera's next frame; tests call it with frames of their own.
   void ProcessFrame(const cv::Mat& frame, double timestamp);
   const FrameResult& LastResult() const { return *lastResult_; }
+  // The camera frame last processed, for drawing it behind the scene: 8-bit pixels (3 channels in
+  // blue, green, red order, or 1 for grey), rows from the top; the id changes with every frame.
+  struct FrameView {
+    const unsigned char* pixels = nullptr;
+    int width = 0, height = 0, channels = 0;
+    size_t stride = 0;
+    unsigned long long id = 0;
+  };
+  bool LastFrame(FrameView& out) const;
 
   // Leaves the frame loop and forgets targets, camera and state (tests, shut-down).
   void Shutdown();
@@ -73,6 +82,8 @@ class ArEngine {
   std::unique_ptr<ImageTracker> tracker_;
   std::unique_ptr<imagetarget::CameraSource> camera_;
   std::unique_ptr<FrameResult> lastResult_;
+  std::unique_ptr<cv::Mat> lastFrame_;
+  unsigned long long frameId_ = 0;
   std::string cameraSource_;
   std::vector<engine::Ref<ImageTargetBehaviour>> targets_;
   std::string popupText_;

@@ -210,12 +210,13 @@ void FitToScreen(const std::vector<Canvas*>& canvases) {
   for (Canvas* canvas : canvases) {
     if (!IsScreenCanvas(*canvas)) continue;
     RectTransform* rect = canvas->gameObject().rectTransform();
-    if (!rect || rect->parent()) continue;
+    // A canvas below a plain object (the boot scene's UI under its root object) is fitted as well.
+    if (!rect || dynamic_cast<const RectTransform*>(rect->parent())) continue;
     rect->anchorMin = rect->anchorMax = glm::vec2(0.5f);
     rect->sizeDelta = screen;
-    rect->localPosition = glm::vec3(screen * rect->pivot, 0.0f);
-    rect->localRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     rect->localScale = glm::vec3(1.0f);
+    rect->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    rect->SetPosition(glm::vec3(screen * rect->pivot, 0.0f));
   }
 }
 

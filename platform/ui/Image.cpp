@@ -4,7 +4,11 @@
 namespace engine {
 
 void Image::Reflect(TypeBuilder<Image>& t) {
-  t.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("raycastTarget", &Image::raycastTarget);
+  t.Field("sprite", &Image::sprite)
+      .Field("color", &Image::color)
+      .Field("raycastTarget", &Image::raycastTarget)
+      .Field("type", &Image::type)
+      .Field("border", &Image::border);
 }
 
 }  // namespace engine

@@ -15,6 +15,10 @@ class Image : public Component, public ColorAnimatable {
  public:
   std::shared_ptr<Sprite> sprite;
   glm::vec4 color{1.0f};
+  // Sliced: the border (sprite pixels: left, bottom, right, top) keeps its size, the middle stretches.
+  enum class Type { Simple = 0, Sliced = 1 };
+  Type type = Type::Simple;
+  glm::vec4 border{0.0f};
   bool raycastTarget = true;  // the event system hits the element through this image
   glm::vec4 animatedColor() const override { return color; }
   void SetAnimatedColor(const glm::vec4& rgba) override { color = rgba; }

@@ -1,0 +1,71 @@
+#pragma once
+// Sound output. Sources play through our mixer; the output pulls from it: the sound device (SDL's
+// audio thread asks for blocks), a recording driven by the engine's clock (each frame mixes exactly
+// the frame's length, so a script under a manual clock gives the same samples on every run), or
+// silence (mixed and dropped, for tests that only ask whether something plays). One instance.
+
+#include "audio/Mixer.h"
+#include "engine/AudioSource.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+enum class OutputKind { Device, Recording, Silent };
+
+class AudioSystem final : public engine::AudioBackend {
+ public:
+  static AudioSystem& Instance();
+
+  // Installs the mixer behind every AudioSource. A device that cannot open falls back to silence with
+  // a warning, so a machine without sound still runs.
+  bool Start(OutputKind output, std::string& error);
+  void Stop();
+  bool started() const { return started_; }
+  OutputKind output() const { return output_; }
+
+  // The mixer's state is shared with the device thread; these lock.
+  void SetGroupVolume(const std::string& group, float volume);
+  void TransitionTo(const Snapshot& snapshot, float seconds);
+  float GroupVolume(const std::string& group);
+
+  // The recording so far (interleaved stereo floats at kSampleRate).
+  const std::vector<float>& recording() const { return recording_; }
+  bool WriteRecording(const std::string& path, std::string& error) const;
+
+  int Play(engine::AudioSource& source, const std::shared_ptr<engine::AudioClip>& clip, float volumeScale, bool oneShot) override;
+  void StopSource(engine::AudioSource& source) override;
+  void PauseSource(engine::AudioSource& source, bool paused) override;
+  bool IsPlaying(const engine::AudioSource& source) const override;
+
+ private:
+  AudioSystem() = default;
+  struct SourceVoices {
+    int main = 0;
+    std::vector<std::pair<int, float>> oneShots;  // voice and its volume scale
+  };
+  std::shared_ptr<const ClipData> Clip(const engine::AudioClip& clip);
+  VoiceParams ParamsFor(const engine::AudioSource& source, float volumeScale) const;
+  void FrameStep();
+  static uint64_t Key(const engine::AudioSource& s);
+  static void DeviceCallback(void* user, unsigned char* stream, int length);
+
+  mutable std::mutex mutex_;
+  Mixer mixer_;
+  std::map<uint64_t, SourceVoices> voices_;
+  std::map<std::string, std::shared_ptr<const ClipData>> clips_;
+  std::vector<float> recording_;
+  std::vector<float> scratch_;
+  int64_t framesMixed_ = 0;
+  double startTime_ = 0;
+  OutputKind output_ = OutputKind::Silent;
+  unsigned device_ = 0;
+  bool started_ = false;
+  bool hooked_ = false;
+};
+
+}  // namespace audio

@@ -1,0 +1,93 @@
+#include "audio/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace audio {
+
+int Mixer::Play(std::shared_ptr<const ClipData> clip, const VoiceParams& params) {
+  if (!clip || clip->frames() == 0) return 0;
+  voices_.push_back({nextId_, std::move(clip), params});
+  return nextId_++;
+}
+
+void Mixer::Stop(int voice) {
+  std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
+}
+
+void Mixer::SetPaused(int voice, bool paused) {
+  for (Voice& v : voices_) {
+    if (v.id == voice) v.paused = paused;
+  }
+}
+
+bool Mixer::IsPlaying(int voice) const {
+  return std::any_of(voices_.begin(), voices_.end(), [voice](const Voice& v) { return v.id == voice; });
+}
+
+void Mixer::Update(int voice, const VoiceParams& params) {
+  for (Voice& v : voices_) {
+    if (v.id == voice) v.params = params;
+  }
+}
+
+void Mixer::StopAll() { voices_.clear(); }
+
+void Mixer::SetGroupVolume(const std::string& group, float volume) {
+  Group& g = groups_[group];
+  g.volume = g.from = g.to = volume;
+  g.duration = 0;
+}
+
+float Mixer::GroupVolume(const std::string& group) const {
+  auto it = groups_.find(group);
+  return it == groups_.end() ? 1.0f : it->second.volume;
+}
+
+void Mixer::TransitionTo(const Snapshot& snapshot, float seconds) {
+  for (const auto& [name, volume] : snapshot.groupVolumes) {
+    Group& g = groups_[name];
+    g.from = g.volume;
+    g.to = volume;
+    g.elapsed = 0;
+    g.duration = std::max(0.0f, seconds);
+    if (g.duration == 0) g.volume = volume;
+  }
+}
+
+void Mixer::Mix(float* out, size_t frames) {
+  std::fill(out, out + frames * 2, 0.0f);
+  // Group volumes move once per block, by the block's length.
+  const double blockSeconds = static_cast<double>(frames) / kSampleRate;
+  for (auto& [name, g] : groups_) {
+    if (g.duration > 0 && g.elapsed < g.duration) {
+      g.elapsed = std::min(g.duration, g.elapsed + blockSeconds);
+      g.volume = g.from + (g.to - g.from) * static_cast<float>(g.elapsed / g.duration);
+    }
+  }
+  for (Voice& v : voices_) {
+    if (v.paused) continue;
+    const float gain = std::max(0.0f, v.params.volume) * GroupVolume(v.params.group) * master_;
+    const float pan = std::clamp(v.params.pan, -1.0f, 1.0f);
+    const float left = gain * std::min(1.0f, 1.0f - pan), right = gain * std::min(1.0f, 1.0f + pan);
+    const double step = std::clamp(v.params.pitch, 0.01f, 8.0f);
+    const auto& s = v.clip->samples;
+    const size_t n = v.clip->frames();
+    for (size_t i = 0; i < frames; ++i) {
+      if (v.position >= static_cast<double>(n)) {
+        if (!v.params.loop) break;
+        v.position = std::fmod(v.position, static_cast<double>(n));
+      }
+      const auto i0 = static_cast<size_t>(v.position);
+      const size_t i1 = i0 + 1 < n ? i0 + 1 : (v.params.loop ? 0 : i0);
+      const auto t = static_cast<float>(v.position - static_cast<double>(i0));
+      out[i * 2] += (s[i0 * 2] * (1 - t) + s[i1 * 2] * t) * left;
+      out[i * 2 + 1] += (s[i0 * 2 + 1] * (1 - t) + s[i1 * 2 + 1] * t) * right;
+      v.position += step;
+    }
+  }
+  std::erase_if(voices_, [](const Voice& v) { return !v.params.loop && v.position >= static_cast<double>(v.clip->frames()); });
+  for (size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace audio

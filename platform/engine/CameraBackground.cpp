@@ -1,0 +1,7 @@
+#include "engine/CameraBackground.h"
+
+namespace engine {
+
+void CameraBackground::Reflect(TypeBuilder<CameraBackground>&) {}
+
+}  // namespace engine

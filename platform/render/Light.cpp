@@ -1,0 +1,17 @@
+#include "render/Light.h"
+
+#include "engine/FieldCodec.h"
+
+namespace render {
+
+void Light::Reflect(engine::TypeBuilder<Light>& t) {
+  t.Field("type", &Light::type)
+      .Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("range", &Light::range)
+      .Field("spotAngle", &Light::spotAngle)
+      .Field("shadows", &Light::shadows)
+      .Field("cullingMask", &Light::cullingMask);
+}
+
+}  // namespace render

@@ -1,0 +1,60 @@
+#pragma once
+// Textures, models, fonts and named render targets by path: read and uploaded once, handed out as
+// handles, freed together at shut-down. A file that cannot be read is reported once and remembered as
+// missing, so a bad path costs nothing on later frames.
+
+#include "render/Font.h"
+#include "render/GltfModel.h"
+#include "render/RenderDevice.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace render {
+
+struct UploadedModel {
+  GltfModel data;  // meshes keep their vertex data for bounds; images are dropped after upload
+  std::vector<MeshHandle> meshes;    // one per GltfModel mesh
+  std::vector<TextureHandle> images;  // one per GltfModel image (empty handle for none)
+};
+
+struct TextureInfo {
+  TextureHandle handle;
+  int width = 0, height = 0;
+};
+
+class ResourceCache {
+ public:
+  explicit ResourceCache(RenderDevice& device) : device_(device) {}
+  ~ResourceCache();
+  ResourceCache(const ResourceCache&) = delete;
+  ResourceCache& operator=(const ResourceCache&) = delete;
+
+  // A PNG or JPEG; an empty handle when it cannot be read.
+  TextureInfo Texture(const std::string& path);
+  const UploadedModel* Model(const std::string& path);
+  // The default UI font; null when no font can be read.
+  Font* DefaultFont();
+  void SetFontPath(std::string path) { fontPath_ = std::move(path); }
+  RenderTargetHandle Target(const std::string& name, int width, int height);
+  TextureHandle TargetTexture(const std::string& name) const;
+
+  void ReleaseAll();
+  RenderDevice& device() { return device_; }
+  size_t textureCount() const { return textures_.size(); }
+  size_t modelCount() const { return models_.size(); }
+
+ private:
+  RenderDevice& device_;
+  std::map<std::string, TextureInfo> textures_;
+  std::map<std::string, std::unique_ptr<UploadedModel>> models_;
+  std::map<std::string, RenderTargetHandle> targets_;
+  std::set<std::string> missing_;
+  std::unique_ptr<Font> font_;
+  std::string fontPath_;
+  bool fontFailed_ = false;
+};
+
+}  // namespace render

@@ -1,0 +1,228 @@
+// Real frames drawn offscreen on the GL device and read back.
+
+#include "RenderTestSupport.h"
+
+#include "engine/CameraBackground.h"
+#include "render/Light.h"
+#include "render/ModelRenderer.h"
+#include "render/detail/UiGeometry.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace render::test {
+namespace {
+
+TEST_F(OffscreenTest, ASolidColourCameraClearsTheWholeFrame) {
+  AddCamera({0.2f, 0.4f, 0.6f, 1.0f});
+  const ImageData frame = Draw();
+  ASSERT_EQ(frame.width, kWidth);
+  for (glm::ivec2 p : {glm::ivec2(0, 0), glm::ivec2(kWidth - 1, kHeight - 1), glm::ivec2(kWidth / 2, kHeight / 2)}) {
+    const glm::vec4 c = PixelAt(frame, p.x, p.y);
+    EXPECT_NEAR(c.r, 0.2f, 0.01f);
+    EXPECT_NEAR(c.g, 0.4f, 0.01f);
+    EXPECT_NEAR(c.b, 0.6f, 0.01f);
+  }
+}
+
+struct TintCase {
+  const char* name;
+  float tint;
+};
+
+class BackgroundTint : public OffscreenTest, public ::testing::WithParamInterface<TintCase> {};
+
+TEST_P(BackgroundTint, DarkensTheCameraImageByItsFactor) {
+  // A uniform grey camera image, tinted through the background plane's material.
+  std::vector<uint8_t> grey(64 * 48 * 3, 200);
+  RenderSystem::Instance().scene().SetCameraImageSource([&](CameraImage& img) {
+    img = {grey.data(), 64, 48, PixelFormat::BGR8, 1};
+    return true;
+  });
+  engine::Camera* cam = AddCamera({1, 0, 0, 1});
+  auto* plane = engine::SceneObject::Create("CameraBackground", &cam->gameObject());
+  plane->AddComponent<engine::CameraBackground>();
+  plane->AddComponent<engine::Renderer>()->material()->color = glm::vec4(GetParam().tint, GetParam().tint, GetParam().tint, 1);
+  const ImageData frame = Draw();
+  for (glm::ivec2 p : {glm::ivec2(3, 3), glm::ivec2(kWidth / 2, kHeight / 2), glm::ivec2(kWidth - 4, kHeight - 4)}) {
+    const glm::vec4 c = PixelAt(frame, p.x, p.y);
+    EXPECT_NEAR(c.r, 200.0f / 255.0f * GetParam().tint, 2.0f / 255.0f) << p.x << "," << p.y;
+    EXPECT_NEAR(c.g, c.r, 1.0f / 255.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tints, BackgroundTint,
+                         ::testing::Values(TintCase{"Untinted", 1.0f}, TintCase{"Half", 0.5f}, TintCase{"Quarter", 0.25f},
+                                           TintCase{"Black", 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OffscreenTest, TheCameraImageFillsTheViewCroppedNotStretched) {
+  // A wide image (left half red, right half blue) on a narrower view: the sides are cut off evenly,
+  // so the colour edge stays in the middle and both colours reach the frame's edges.
+  const int w = 200, h = 50;
+  std::vector<uint8_t> img(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &img[(static_cast<size_t>(y) * w + x) * 3];
+      p[0] = x < w / 2 ? 0 : 255;  // BGR
+      p[1] = 0;
+      p[2] = x < w / 2 ? 255 : 0;
+    }
+  }
+  RenderSystem::Instance().scene().SetCameraImageSource([&](CameraImage& c) {
+    c = {img.data(), w, h, PixelFormat::BGR8, 1};
+    return true;
+  });
+  engine::Camera* cam = AddCamera();
+  engine::SceneObject::Create("Bg", &cam->gameObject())->AddComponent<engine::CameraBackground>();
+  const ImageData frame = Draw();
+  EXPECT_GT(PixelAt(frame, 1, kHeight / 2).r, 0.9f);
+  EXPECT_GT(PixelAt(frame, kWidth - 2, kHeight / 2).b, 0.9f);
+  EXPECT_GT(PixelAt(frame, kWidth / 2 - 3, 1).r, 0.9f);
+  EXPECT_GT(PixelAt(frame, kWidth / 2 + 3, kHeight - 2).b, 0.9f);
+  const glm::vec2 s = detail::CoverUvScale({w, h}, {kWidth, kHeight});
+  EXPECT_NEAR(s.x, (320.0f / 240.0f) / 4.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(s.y, 1.0f);
+}
+
+// A screen canvas of the frame's size with one child rect.
+engine::SceneObject* AddCanvasChild(glm::vec2 childSize, glm::vec2 anchored, engine::SceneObject** canvasOut = nullptr) {
+  auto* canvas = engine::SceneObject::Create("Canvas", nullptr, nullptr, true);
+  canvas->rectTransform()->sizeDelta = {320, 240};
+  canvas->AddComponent<engine::Canvas>();
+  auto* child = engine::SceneObject::Create("Child", canvas, nullptr, true);
+  child->rectTransform()->sizeDelta = childSize;
+  child->rectTransform()->anchoredPosition = anchored;
+  if (canvasOut) *canvasOut = canvas;
+  return child;
+}
+
+TEST_F(OffscreenTest, ADialogsTextIsDrawnInsideItsRect) {
+  // The rect: 200x60, its centre 40 px right of and 30 px above the frame's centre.
+  auto* label = AddCanvasChild({200, 60}, {40, 30});
+  auto* text = label->AddComponent<engine::Text>();
+  text->text = "Größe à Ça: über alles, très bien";
+  text->fontSize = 16;
+  const glm::ivec4 rect{160 + 40 - 100, 120 + 30 - 30, 200, 60};
+  const ImageData frame = Draw();
+  const Coverage c = CountBright(frame, rect, 0.3f);
+  EXPECT_GT(c.inside, 300) << "the text should be there";
+  EXPECT_EQ(c.outside, 0) << "no glyph may leave the rect";
+  std::string error;
+  ASSERT_TRUE(frame.WritePng((TempDir("dialog") / "dialog-text.png").string(), error)) << error;
+}
+
+TEST_F(OffscreenTest, CanvasGroupOpacityScalesWhatItsSubtreeDraws) {
+  engine::SceneObject* canvas = nullptr;
+  auto* panel = AddCanvasChild({100, 100}, {0, 0}, &canvas);
+  panel->AddComponent<engine::Image>();  // plain white
+  canvas->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
+  panel->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
+  const ImageData frame = Draw();
+  EXPECT_NEAR(PixelAt(frame, 160, 120).r, 0.25f, 2.0f / 255);
+  EXPECT_NEAR(PixelAt(frame, 5, 5).r, 0.0f, 1.0f / 255);
+}
+
+TEST_F(OffscreenTest, AScrollViewClipsItsContentToItsRect) {
+  auto* view = AddCanvasChild({100, 50}, {0, 0});
+  view->AddComponent<engine::ScrollRect>()->verticalNormalizedPosition = 1.0f;
+  auto* content = engine::SceneObject::Create("Content", view, nullptr, true);
+  content->rectTransform()->sizeDelta = {100, 400};
+  content->AddComponent<engine::Image>();
+  const ImageData frame = Draw();
+  const Coverage c = CountBright(frame, {110, 95, 100, 50}, 0.5f);
+  EXPECT_EQ(c.inside, 100 * 50);
+  EXPECT_EQ(c.outside, 0);
+}
+
+// Writes a unit cube (side 1, centred on the origin) as a .gltf with its .bin beside it.
+std::string WriteCube(const std::filesystem::path& dir, const std::string& binUri = "cube.bin") {
+  std::vector<float> pos;
+  std::vector<float> nrm;
+  std::vector<uint16_t> idx;
+  const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const glm::vec3& n : normals) {
+    const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    const glm::vec3 v = glm::cross(n, u);
+    const auto base = static_cast<uint16_t>(pos.size() / 3);
+    for (glm::vec2 k : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+      const glm::vec3 p = 0.5f * (n + k.x * u + k.y * v);
+      pos.insert(pos.end(), {p.x, p.y, p.z});
+      nrm.insert(nrm.end(), {n.x, n.y, n.z});
+    }
+    for (uint16_t i : {0, 1, 2, 0, 2, 3}) idx.push_back(static_cast<uint16_t>(base + i));
+  }
+  std::ofstream bin(dir / "cube.bin", std::ios::binary);
+  bin.write(reinterpret_cast<const char*>(pos.data()), static_cast<std::streamsize>(pos.size() * 4));
+  bin.write(reinterpret_cast<const char*>(nrm.data()), static_cast<std::streamsize>(nrm.size() * 4));
+  bin.write(reinterpret_cast<const char*>(idx.data()), static_cast<std::streamsize>(idx.size() * 2));
+  bin.close();
+  const size_t posBytes = pos.size() * 4, idxBytes = idx.size() * 2;
+  const std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+    "nodes":[{"mesh":0,"name":"Cube"}],
+    "meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1},"indices":2,"material":0}]}],
+    "materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,1,1,1]}}],
+    "buffers":[{"uri":")" + binUri + R"(","byteLength":)" + std::to_string(2 * posBytes + idxBytes) + R"(}],
+    "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(posBytes) + R"(},
+                   {"buffer":0,"byteOffset":)" + std::to_string(posBytes) + R"(,"byteLength":)" + std::to_string(posBytes) + R"(},
+                   {"buffer":0,"byteOffset":)" + std::to_string(2 * posBytes) + R"(,"byteLength":)" + std::to_string(idxBytes) + R"(}],
+    "accessors":[{"bufferView":0,"componentType":5126,"count":24,"type":"VEC3","min":[-0.5,-0.5,-0.5],"max":[0.5,0.5,0.5]},
+                 {"bufferView":1,"componentType":5126,"count":24,"type":"VEC3"},
+                 {"bufferView":2,"componentType":5123,"count":36,"type":"SCALAR"}]})";
+  const auto path = dir / "cube.gltf";
+  std::ofstream(path) << json;
+  return path.string();
+}
+
+TEST_F(OffscreenTest, AModelsSilhouetteCoversTheProjectedArea) {
+  const auto dir = TempDir("cube");
+  const std::string cube = WriteCube(dir);
+  AddCamera({0, 0, 0, 1}, 60.0f);
+  auto* light = engine::SceneObject::Create("Sun");
+  light->AddComponent<Light>()->intensity = 1.0f;  // along +Z: lights the faces turned to the camera
+  auto* model = engine::SceneObject::Create("Cube");
+  model->transform().localPosition = {0, 0, 5.5f};
+  model->AddComponent<ModelRenderer>()->model = cube;
+  const ImageData frame = Draw();
+  // The near face lies 5 units away: half a unit covers 0.5 / 5 / tan(30°) of half the frame's height.
+  const float halfPx = 0.5f / 5.0f / std::tan(glm::radians(30.0f)) * (kHeight / 2.0f);
+  const float expected = (2 * halfPx) * (2 * halfPx);
+  const Coverage c = CountBright(frame, {0, 0, kWidth, kHeight}, 0.02f);
+  EXPECT_NEAR(c.inside, expected, expected * 0.06f);
+  // Centred on the frame's centre.
+  EXPECT_GT(PixelAt(frame, kWidth / 2, kHeight / 2).r, 0.1f);
+  EXPECT_LT(PixelAt(frame, kWidth / 2 + static_cast<int>(halfPx) + 3, kHeight / 2).r, 0.02f);
+  EXPECT_LT(PixelAt(frame, kWidth / 2, kHeight / 2 + static_cast<int>(halfPx) + 3).r, 0.02f);
+  std::string error;
+  ASSERT_TRUE(frame.WritePng((dir / "cube.png").string(), error)) << error;
+}
+
+TEST_F(OffscreenTest, CamerasDrawInDepthOrderAndOnlyTheLayersTheySee) {
+  const std::string cube = WriteCube(TempDir("layers"));
+  // The first camera clears red and sees nothing of layer 5; the second draws over it without clearing.
+  engine::Camera* back = AddCamera({1, 0, 0, 1});
+  back->depth = 0;
+  back->cullingMask = ~(1 << 5);
+  engine::Camera* front = AddCamera({0, 0, 1, 1});
+  front->depth = 1;
+  front->clearFlags = engine::Camera::ClearFlags::DepthOnly;
+  front->cullingMask = 1 << 5;
+  engine::SceneObject::Create("Light")->AddComponent<Light>();
+  auto* model = engine::SceneObject::Create("Cube");
+  model->layer = 5;
+  model->transform().localPosition = {0, 0, 5.5f};
+  model->AddComponent<ModelRenderer>()->model = cube;
+  model->GetComponent<ModelRenderer>()->color = {0, 1, 0, 1};
+  const ImageData frame = Draw();
+  EXPECT_GT(PixelAt(frame, 2, 2).r, 0.99f);  // the back camera's clear colour stays
+  const glm::vec4 centre = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.g, 0.5f);  // the cube from the front camera
+  EXPECT_LT(centre.r, 0.01f);
+  const auto& list = RenderSystem::Instance().lastDrawList();
+  ASSERT_EQ(list.passes.size(), 3u);  // two cameras and the screen overlay
+  EXPECT_TRUE(list.passes[0].meshes.empty());
+  EXPECT_EQ(list.passes[1].meshes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace render::test
