@@ -12,6 +12,7 @@
 #include "engine/Time.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
+#include "render/RenderSystem.h"
 #include "ui/UiTypes.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
@@ -33,6 +34,7 @@ void InitEngine() {
   RegisterArTypes();
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
+  render::RegisterRenderTypes();
   // Localised labels look their texts up as they wake, as in the app.
   localization::LocalizationManager::LoadTerms((SourceDir() / "assets" / "localization" / "terms.csv").string());
   ResetEngine();
