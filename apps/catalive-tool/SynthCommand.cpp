@@ -48,7 +48,7 @@ class SynthCommand : public ToolCommand {
       nlohmann::json pages = nlohmann::json::array();
       for (const auto& t : truth) {
         pages.push_back({{"name", t.name}, {"corners", tool::CornersJson(t.corners)}, {"visible", t.visible},
-                         {"drawn", t.drawn}});
+                         {"drawn", t.drawn}, {"occluded", t.occluded}, {"saturated", t.saturated}});
       }
       frames.push_back({{"index", i}, {"file", name}, {"time", i / script->Fps()}, {"pages", pages}});
     }

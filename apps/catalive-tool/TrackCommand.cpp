@@ -1,13 +1,16 @@
 // track: runs the tracker over a camera source and prints every found page per frame; with a synthetic
-// source also the error against the ground truth and a summary.
+// source also the error against the ground truth and a summary, optionally beside a plain ORB + RANSAC
+// detector run on the same frames.
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "ToolCommand.h"
 #include "ToolSupport.h"
 #include "imagetarget/CameraSource.h"
 #include "imagetarget/ImageTracker.h"
+#include "imagetarget/PlainOrbBaseline.h"
 #include "imagetarget/TargetDatabase.h"
 #include "imagetarget/TrackingEvaluator.h"
 
@@ -21,6 +24,8 @@ nlohmann::json SummaryJson(const imagetarget::EvaluationSummary& s) {
           {"cornerErrorMedian", s.medianCornerError},
           {"cornerErrorP95", s.p95CornerError},
           {"cornerErrorMax", s.maxCornerError},
+          {"jitterRms", s.jitterRms},
+          {"stillPageFrames", s.stillPageFrames},
           {"falsePositiveFrames", s.falsePositiveFrames},
           {"falseFoundEvents", s.falseFoundEvents},
           {"framesToFound", s.framesToFound},
@@ -43,7 +48,9 @@ class TrackCommand : public ToolCommand {
     c.add_option("--fov", fov_, "horizontal field of view of the camera in degrees");
     c.add_option("--calibration", calibration_, "OpenCV calibration file of the camera");
     c.add_option("--max-targets", maxTargets_, "pages tracked at once");
+    c.add_option("--recognition-budget", budgetMs_, "milliseconds of recognition per frame at most");
     c.add_flag("--summary-only", summaryOnly_, "print only the summary");
+    c.add_flag("--baseline", baseline_, "also score a plain ORB + RANSAC detector on the same frames");
     c.add_flag("--no-filter", noFilter_, "show the raw measured corners instead of the filtered ones");
     c.add_option("--filter-min-cutoff", minCutoff_, "One-Euro filter: cut-off in Hz when still");
     c.add_option("--filter-beta", beta_, "One-Euro filter: cut-off growth with speed");
@@ -79,12 +86,15 @@ class TrackCommand : public ToolCommand {
     settings.horizontalFovDegrees = fov_;
     settings.calibrationFile = calibration_;
     settings.maxSimultaneousTargets = maxTargets_;
+    if (budgetMs_ > 0) settings.recognitionBudgetMs = budgetMs_;
     settings.filterEnabled = !noFilter_;
     if (minCutoff_ > 0) settings.filter.minCutoffHz = minCutoff_;
     if (beta_ >= 0) settings.filter.beta = beta_;
     if (dCutoff_ > 0) settings.filter.derivativeCutoffHz = dCutoff_;
     imagetarget::ImageTracker tracker(db, settings);
-    imagetarget::TrackingEvaluator evaluator;
+    imagetarget::TrackingEvaluator evaluator, baselineEvaluator;
+    std::optional<imagetarget::PlainOrbBaseline> baseline;
+    if (baseline_) baseline.emplace(db);
     bool haveTruth = false;
     nlohmann::json frames = nlohmann::json::array();
     imagetarget::CameraFrame frame;
@@ -95,6 +105,7 @@ class TrackCommand : public ToolCommand {
       if (frame.hasTruth) {
         haveTruth = true;
         errors = evaluator.Add(frame, result);
+        if (baseline) baselineEvaluator.Add(frame, baseline->ProcessFrame(frame.image));
       }
       if (summaryOnly_) continue;
       if (json_) {
@@ -128,9 +139,11 @@ class TrackCommand : public ToolCommand {
       nlohmann::json doc{{"ok", true}, {"camera", camera_}, {"targets", added}};
       if (!summaryOnly_) doc["frames"] = frames;
       if (haveTruth) doc["summary"] = SummaryJson(summary);
+      if (haveTruth && baseline) doc["baseline"] = SummaryJson(baselineEvaluator.Summary());
       PrintJson(doc);
     } else if (haveTruth) {
       std::cout << "summary: " << SummaryJson(summary).dump() << std::endl;
+      if (baseline) std::cout << "baseline: " << SummaryJson(baselineEvaluator.Summary()).dump() << std::endl;
     }
     return 0;
   }
@@ -141,7 +154,9 @@ class TrackCommand : public ToolCommand {
   double fov_ = 60;
   int frames_ = 0;
   int maxTargets_ = 4;
+  double budgetMs_ = 0;
   bool summaryOnly_ = false;
+  bool baseline_ = false;
   bool noFilter_ = false;
   double minCutoff_ = -1;
   double beta_ = -1;

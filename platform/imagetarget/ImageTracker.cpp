@@ -8,6 +8,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include "engine/Log.h"
+#include "imagetarget/detail/FrameConditioning.h"
 #include "imagetarget/detail/Geometry.h"
 #include "imagetarget/detail/TemplateAligner.h"
 
@@ -89,6 +90,10 @@ void ImageTracker::PrepareIntrinsics(cv::Size size) {
   intrinsics_ = CameraIntrinsics::FromFieldOfView(size, settings_.horizontalFovDegrees);
 }
 
+bool ImageTracker::ShowableQuad(const Corners& quad, cv::Size frame) {
+  return detail::PlausibleQuad(quad, 0.002 * frame.width * frame.height);
+}
+
 bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   const TargetEntry* target = db_.Find(track.id);
   if (!target) return false;
@@ -128,13 +133,12 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   }
   // The flow from the last frame has already brought the estimate close: a light alignment suffices.
   detail::AlignSettings align;
-  align.maxPoints = 64;
+  align.maxPoints = 96;
   align.window = 11;
   align.flowLevels = 1;
   const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction, align);
   if (!aligned.ok) return false;
-  const double minArea = 0.002 * gray.cols * gray.rows;
-  if (!detail::PlausibleQuad(detail::TransformCorners(aligned.homography, target->ImageCorners()), minArea)) return false;
+  if (!ShowableQuad(detail::TransformCorners(aligned.homography, target->ImageCorners()), gray.size())) return false;
   track.h = aligned.homography;
   track.inliers = aligned.inliers;
   return true;
@@ -195,6 +199,10 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
     gray = frame;
   }
   if (gray.depth() != CV_8U) gray.convertTo(gray, CV_8U);
+  // A noisy frame (low light, a small sensor) is smoothed for tracking and recognition alike; the noise is
+  // estimated on the frame's centre, which is enough and a quarter of the cost.
+  const cv::Rect centre(gray.cols / 4, gray.rows / 4, std::max(3, gray.cols / 2), std::max(3, gray.rows / 2));
+  gray = detail::Denoise(gray, detail::EstimateNoise(gray(centre & cv::Rect(0, 0, gray.cols, gray.rows))));
 
   auto dropTrack = [&](size_t i) {
     if (tracks_[i].found) result.events.push_back({TargetEventKind::Lost, tracks_[i].id, tracks_[i].name});
@@ -227,6 +235,7 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
     Track& t = tracks_[i];
     t.measured = TrackPage(t, gray);
     if (t.measured) {
+      if (t.misses > 0) t.filter.Reset();  // seen again after a gap: show the new place at once
       t.misses = 0;
       ++t.seen;
     } else if (!t.found) {
@@ -260,7 +269,8 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
       cv::polylines(mask, poly, true, cv::Scalar(0), 24);
     }
     const int room = settings_.maxSimultaneousTargets - measuredCount;
-    const auto detections = recognizer_.Recognize(gray, mask, db_, exclude, settings_.recognitionBudgetMs, room);
+    const auto detections =
+        recognizer_.Recognize(detail::StretchContrast(gray), mask, db_, exclude, settings_.recognitionBudgetMs, room);
     for (const auto& d : detections) {
       auto it = std::find_if(tracks_.begin(), tracks_.end(), [&](const Track& t) { return t.id == d.id; });
       if (it == tracks_.end()) {

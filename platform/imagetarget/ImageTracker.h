@@ -29,7 +29,7 @@ struct TrackerSettings {
   std::string calibrationFile;  // when set, used instead of the field of view
   bool filterEnabled = true;
   OneEuroSettings filter{1.0, 0.5, 3.0};
-  int minInliers = 15;
+  int minInliers = 12;
 };
 
 class ImageTracker {
@@ -49,6 +49,9 @@ class ImageTracker {
   // Camera model in use; set from the first frame.
   std::optional<CameraIntrinsics> Intrinsics() const { return intrinsics_; }
   bool IsFound(TargetId id) const;
+  // Whether a tracked page's corners can still be a page seen by the camera: not a sliver, not folded, not
+  // mirrored and not tiny. A page whose corners fail this is missed in that frame.
+  static bool ShowableQuad(const Corners& quad, cv::Size frame);
 
  private:
   struct Track;

@@ -19,9 +19,49 @@ namespace {
 
 using nlohmann::json;
 
-double Num(const json& j, const char* key, double fallback) {
+constexpr double kMaxFrames = 1000000;
+
+// A script field that is out of range; its text is the "must be" line the caller reports.
+struct ScriptError {
+  std::string message;
+};
+
+// An optional number; a value of the wrong type, not finite or outside [lo, hi] is refused.
+double Num(const json& j, const char* key, double fallback, double lo = -1e9, double hi = 1e9,
+           const std::string& where = "") {
   auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<double>() : fallback;
+  if (it == j.end()) return fallback;
+  const std::string name = "\"" + std::string(key) + "\"" + where;
+  if (!it->is_number()) throw ScriptError{name + " must be a number"};
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || v < lo || v > hi) {
+    std::ostringstream text;
+    text << name << " must be between " << lo << " and " << hi;
+    throw ScriptError{text.str()};
+  }
+  return v;
+}
+
+// An optional whole number in [lo, hi], converted only once it is known to fit.
+int64_t Whole(const json& j, const char* key, int64_t fallback, double lo, double hi, const std::string& where = "") {
+  auto it = j.find(key);
+  if (it == j.end()) return fallback;
+  const std::string name = "\"" + std::string(key) + "\"" + where;
+  std::ostringstream text;
+  text << name << " must be a whole number from " << int64_t(lo) << " to " << int64_t(hi);
+  if (!it->is_number()) throw ScriptError{text.str()};
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || v < lo || v > hi || v != std::floor(v)) throw ScriptError{text.str()};
+  return int64_t(v);
+}
+
+double Element(const json& array, size_t i, const std::string& name, double lo, double hi) {
+  std::ostringstream text;
+  text << name << " must hold numbers between " << lo << " and " << hi;
+  if (!array.is_array() || i >= array.size() || !array[i].is_number()) throw ScriptError{text.str()};
+  const double v = array[i].get<double>();
+  if (!std::isfinite(v) || v < lo || v > hi) throw ScriptError{text.str()};
+  return v;
 }
 
 cv::Mat LoadImage(const std::filesystem::path& path, std::string* error) {
@@ -47,6 +87,68 @@ cv::Matx33d Rotation(double tiltDeg, double axisDeg, double rollDeg) {
   cv::Rodrigues(axis * t, tilt);
   const cv::Matx33d roll(std::cos(r), -std::sin(r), 0, std::sin(r), std::cos(r), 0, 0, 0, 1);
   return tilt * roll;
+}
+
+cv::Mat CoverFrame(const cv::Mat& img, cv::Size size) {
+  const double f = std::max(double(size.width) / img.cols, double(size.height) / img.rows);
+  cv::Mat scaled;
+  cv::resize(img, scaled, cv::Size(int(std::ceil(img.cols * f)), int(std::ceil(img.rows * f))), 0, 0,
+             f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  const cv::Rect crop((scaled.cols - size.width) / 2, (scaled.rows - size.height) / 2, size.width, size.height);
+  return scaled(crop).clone();
+}
+
+// Pictures lying around the page: crops of other images pasted at random places, sizes and angles.
+void DrawClutter(cv::Mat& background, const std::vector<cv::Mat>& images, int count, uint64_t seed) {
+  cv::RNG rng(seed * 2654435761ULL + 99);
+  const cv::Size size = background.size();
+  for (int n = 0; n < count; ++n) {
+    const cv::Mat& img = images[size_t(n) % images.size()];
+    const double side = rng.uniform(0.18, 0.45) * size.height;
+    const double aspect = rng.uniform(0.6, 1.6);
+    const cv::Size2d piece(side * std::sqrt(aspect), side / std::sqrt(aspect));
+    const double cropW = std::min(double(img.cols), rng.uniform(0.4, 1.0) * img.cols);
+    const double cropH = std::min(double(img.rows), cropW / aspect);
+    const cv::Point2d corner(rng.uniform(0.0, std::max(1.0, img.cols - cropW)), rng.uniform(0.0, std::max(1.0, img.rows - cropH)));
+    const cv::Point2d centre(rng.uniform(0.0, double(size.width)), rng.uniform(0.0, double(size.height)));
+    const double a = rng.uniform(-0.6, 0.6);
+    const cv::Point2f src[3] = {cv::Point2f(float(corner.x), float(corner.y)),
+                                cv::Point2f(float(corner.x + cropW), float(corner.y)),
+                                cv::Point2f(float(corner.x), float(corner.y + cropH))};
+    auto at = [&](double u, double v) {
+      const double x = (u - 0.5) * piece.width, y = (v - 0.5) * piece.height;
+      return cv::Point2f(float(centre.x + x * std::cos(a) - y * std::sin(a)), float(centre.y + x * std::sin(a) + y * std::cos(a)));
+    };
+    const cv::Point2f dst[3] = {at(0, 0), at(1, 0), at(0, 1)};
+    const cv::Mat m = cv::getAffineTransform(src, dst);
+    cv::warpAffine(img, background, m, size, cv::INTER_AREA, cv::BORDER_TRANSPARENT);
+  }
+}
+
+// The hand's silhouette (1 inside) at one instant: forearm, palm, four fingers and a thumb.
+void DrawHand(cv::Mat& mask, const SyntheticScript::Hand& hand, double frameIndex, double scale) {
+  const cv::Size size = mask.size();
+  const double s = hand.size * size.height * scale;
+  const cv::Point2d c((hand.x + hand.moveX * frameIndex) * size.width, (hand.y + hand.moveY * frameIndex) * size.height);
+  const double a = hand.angle * CV_PI / 180;
+  const cv::Point2d fwd(std::cos(a), std::sin(a)), side(-std::sin(a), std::cos(a));
+  constexpr int kShift = 4;  // sub-pixel drawing
+  auto pt = [&](cv::Point2d p) { return cv::Point(int(std::lround(p.x * 16)), int(std::lround(p.y * 16))); };
+  auto capsule = [&](cv::Point2d from, cv::Point2d to, double width) {
+    cv::line(mask, pt(from), pt(to), cv::Scalar(1.0), std::max(1, int(std::lround(width))), cv::LINE_AA, kShift);
+  };
+  cv::ellipse(mask, pt(c), cv::Size(int(std::lround(0.55 * s * 16)), int(std::lround(0.5 * s * 16))), hand.angle, 0, 360,
+              cv::Scalar(1.0), cv::FILLED, cv::LINE_AA, kShift);
+  capsule(c, c - fwd * (3.5 * s), 0.8 * s);  // forearm, out to the frame's edge
+  const double lengths[4] = {0.75, 0.85, 0.8, 0.6};
+  for (int f = 0; f < 4; ++f) {
+    const double offset = (f - 1.5) * 0.24 * s;
+    const cv::Point2d base = c + fwd * (0.35 * s) + side * offset;
+    const cv::Point2d dir = fwd + side * (0.08 * (f - 1.5));
+    capsule(base, base + dir * (lengths[f] * s), 0.2 * s);
+  }
+  const cv::Point2d thumbBase = c - side * (0.4 * s);
+  capsule(thumbBase, thumbBase + (fwd * 0.6 - side * 0.6) * (0.75 * s), 0.22 * s);
 }
 
 }  // namespace
@@ -78,26 +180,17 @@ std::optional<SyntheticScript> SyntheticScript::FromJsonText(const std::string& 
   try {
     if (j.contains("size")) {
       const auto& sz = j.at("size");
-      s.size_ = cv::Size(sz.at(0).get<int>(), sz.at(1).get<int>());
+      const std::string name = "\"size\"";
+      const double w = Element(sz, 0, name, 16, 8000), h = Element(sz, 1, name, 16, 8000);
+      s.size_ = cv::Size(int(w), int(h));
     }
-    if (s.size_.width < 16 || s.size_.height < 16 || s.size_.width > 8000 || s.size_.height > 8000) {
-      *error = "\"size\" must be between 16 and 8000 pixels a side";
-      return std::nullopt;
-    }
-    s.fps_ = Num(j, "fps", 30);
-    if (!(s.fps_ > 0)) {
-      *error = "\"fps\" must be positive";
-      return std::nullopt;
-    }
-    s.frames_ = int(Num(j, "frames", 0));
-    if (s.frames_ <= 0) {
-      *error = "\"frames\" must be a positive number";
-      return std::nullopt;
-    }
-    s.seed_ = uint64_t(Num(j, "seed", 1));
-    s.fovDegrees_ = std::clamp(Num(j, "fov", 60), 10.0, 150.0);
-    s.baseHeight_ = Num(j, "baseHeight", 0.5);
-    s.noise_ = Num(j, "noise", 0);
+    s.fps_ = Num(j, "fps", 30, 0.1, 1000);
+    s.frames_ = int(Whole(j, "frames", 0, 1, kMaxFrames));
+    if (s.frames_ <= 0) throw ScriptError{"\"frames\" must be a whole number from 1 to 1000000"};
+    s.seed_ = uint64_t(Whole(j, "seed", 1, 0, 4294967295.0));
+    s.fovDegrees_ = Num(j, "fov", 60, 10, 150);
+    s.baseHeight_ = Num(j, "baseHeight", 0.5, 0.001, 100);
+    s.noise_ = Num(j, "noise", 0, 0, 255);
 
     s.background_ = cv::Mat(s.size_, CV_8UC3, cv::Scalar(100, 100, 100));
     if (j.contains("background")) {
@@ -105,15 +198,18 @@ std::optional<SyntheticScript> SyntheticScript::FromJsonText(const std::string& 
       if (b.contains("image")) {
         cv::Mat img = LoadImage(base / b.at("image").get<std::string>(), error);
         if (img.empty()) return std::nullopt;
-        const double f = std::max(double(s.size_.width) / img.cols, double(s.size_.height) / img.rows);
-        cv::Mat scaled;
-        cv::resize(img, scaled, cv::Size(int(std::ceil(img.cols * f)), int(std::ceil(img.rows * f))), 0, 0,
-                   f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-        const cv::Rect crop((scaled.cols - s.size_.width) / 2, (scaled.rows - s.size_.height) / 2, s.size_.width,
-                            s.size_.height);
-        s.background_ = scaled(crop).clone();
+        s.background_ = CoverFrame(img, s.size_);
       } else if (b.contains("gray")) {
-        s.background_.setTo(cv::Scalar::all(b.at("gray").get<double>()));
+        s.background_.setTo(cv::Scalar::all(Num(b, "gray", 100, 0, 255)));
+      }
+      if (b.contains("clutter")) {
+        std::vector<cv::Mat> pictures;
+        for (const auto& c : b.at("clutter")) {
+          pictures.push_back(LoadImage(base / c.get<std::string>(), error));
+          if (pictures.back().empty()) return std::nullopt;
+        }
+        const int count = int(Whole(b, "count", 8, 0, 1000, " of the background"));
+        if (!pictures.empty()) DrawClutter(s.background_, pictures, count, s.seed_);
       }
     }
 
@@ -121,19 +217,27 @@ std::optional<SyntheticScript> SyntheticScript::FromJsonText(const std::string& 
       Page page;
       page.info.imagePath = (base / p.at("image").get<std::string>()).lexically_normal().string();
       page.info.name = p.value("name", std::filesystem::path(page.info.imagePath).stem().string());
-      page.info.widthMetres = Num(p, "width", 0.21);
-      page.image = LoadImage(page.info.imagePath, error);
-      if (page.image.empty()) return std::nullopt;
+      const std::string where = " of page '" + page.info.name + "'";
+      page.info.widthMetres = Num(p, "width", 0.21, 1e-6, 1000, where);
+      cv::Mat printed = LoadImage(page.info.imagePath, error);
+      if (printed.empty()) return std::nullopt;
+      page.printed = printed.size();
+      // White paper around the printed picture.
+      const double margin = Num(p, "margin", 0, 0, 1, where);
+      page.marginPx = int(std::lround(margin * printed.cols));
+      cv::copyMakeBorder(printed, page.image, page.marginPx, page.marginPx, page.marginPx, page.marginPx,
+                         cv::BORDER_CONSTANT, cv::Scalar::all(Num(p, "paper", 235, 0, 255, where)));
       Keyframe prev;
       for (const auto& k : p.at("keyframes")) {
         Keyframe key = prev;  // unspecified values carry over from the previous keyframe
-        key.frame = k.at("frame").get<int>();
-        key.x = Num(k, "x", prev.x);
-        key.y = Num(k, "y", prev.y);
-        key.scale = Num(k, "scale", prev.scale);
-        key.tilt = Num(k, "tilt", prev.tilt);
-        key.tiltAxis = Num(k, "tiltAxis", prev.tiltAxis);
-        key.roll = Num(k, "roll", prev.roll);
+        (void)k.at("frame");  // required
+        key.frame = int(Whole(k, "frame", 0, -kMaxFrames, kMaxFrames, " of a keyframe" + where));
+        key.x = Num(k, "x", prev.x, -1e3, 1e3, where);
+        key.y = Num(k, "y", prev.y, -1e3, 1e3, where);
+        key.scale = Num(k, "scale", prev.scale, 1e-4, 1e3, where);
+        key.tilt = Num(k, "tilt", prev.tilt, -89, 89, where);
+        key.tiltAxis = Num(k, "tiltAxis", prev.tiltAxis, -1e4, 1e4, where);
+        key.roll = Num(k, "roll", prev.roll, -1e4, 1e4, where);
         key.hidden = k.value("hidden", false);
         key.smooth = k.value("ease", std::string("linear")) == "smooth";
         if (!page.keys.empty() && key.frame <= page.keys.back().frame) {
@@ -147,29 +251,67 @@ std::optional<SyntheticScript> SyntheticScript::FromJsonText(const std::string& 
         *error = "page '" + page.info.name + "' has no keyframes";
         return std::nullopt;
       }
-      s.pageInfos_.push_back(page.info);
+      page.target = p.value("target", true);
+      if (page.target) s.pageInfos_.push_back(page.info);
       s.pages_.push_back(std::move(page));
     }
     if (j.contains("effects")) {
       for (const auto& e : j.at("effects")) {
         Effect fx;
-        fx.from = int(Num(e, "from", 0));
-        fx.to = int(Num(e, "to", fx.from));
-        fx.blur = Num(e, "blur", 0);
-        fx.blurAngle = Num(e, "blurAngle", 0);
-        fx.noise = Num(e, "noise", 0);
-        fx.light = Num(e, "light", 1.0);
-        fx.contrast = Num(e, "contrast", 1.0);
-        fx.occluderGray = Num(e, "occluderGray", 60);
+        const std::string where = " of an effect";
+        fx.from = int(Whole(e, "from", 0, -kMaxFrames, kMaxFrames, where));
+        fx.to = int(Whole(e, "to", fx.from, -kMaxFrames, kMaxFrames, where));
+        fx.blur = Num(e, "blur", 0, 0, 500, where);
+        fx.blurAngle = Num(e, "blurAngle", 0, -1e4, 1e4, where);
+        fx.noise = Num(e, "noise", 0, 0, 255, where);
+        fx.light = Num(e, "light", 1.0, 0, 100, where);
+        fx.contrast = Num(e, "contrast", 1.0, 0, 100, where);
+        fx.occluderGray = Num(e, "occluderGray", 60, 0, 255, where);
         fx.hidePages = e.value("hidePages", false);
+        fx.defocus = Num(e, "defocus", 0, 0, 100, where);
+        fx.vignette = Num(e, "vignette", 0, 0, 1, where);
+        fx.bayer = e.value("bayer", false);
+        fx.jpeg = int(Whole(e, "jpeg", 0, 0, 100, where));
+        fx.subframes = int(Whole(e, "subframes", 1, 1, 64, where));
+        fx.exposure = Num(e, "exposure", fx.subframes > 1 ? 0.5 : 0, 0, 1, where);
         if (e.contains("occlusion")) {
           const auto& o = e.at("occlusion");
-          fx.occluders.emplace_back(o.at(0).get<double>(), o.at(1).get<double>(), o.at(2).get<double>(),
-                                    o.at(3).get<double>());
+          const std::string name = "\"occlusion\"" + where;
+          fx.occluders.emplace_back(Element(o, 0, name, -10, 10), Element(o, 1, name, -10, 10), Element(o, 2, name, 0, 10),
+                                    Element(o, 3, name, 0, 10));
+        }
+        if (e.contains("hand")) {
+          const auto& h = e.at("hand");
+          const std::string w = " of a hand";
+          fx.hand.on = true;
+          fx.hand.x = Num(h, "x", 0.5, -10, 10, w);
+          fx.hand.y = Num(h, "y", 0.5, -10, 10, w);
+          fx.hand.angle = Num(h, "angle", -90, -1e4, 1e4, w);
+          fx.hand.size = Num(h, "size", 0.25, 0, 10, w);
+          fx.hand.moveX = Num(h, "moveX", 0, -1, 1, w);
+          fx.hand.moveY = Num(h, "moveY", 0, -1, 1, w);
+          fx.hand.shadow = Num(h, "shadow", 0.5, 0, 1, w);
+          fx.hand.shadowBlur = Num(h, "shadowBlur", 12, 0, 200, w);
+          fx.hand.shadowX = Num(h, "shadowX", 0.02, -1, 1, w);
+          fx.hand.shadowY = Num(h, "shadowY", 0.03, -1, 1, w);
+        }
+        if (e.contains("highlight")) {
+          const auto& h = e.at("highlight");
+          const std::string w = " of a highlight";
+          fx.highlight.on = true;
+          fx.highlight.x = Num(h, "x", 0.5, -10, 10, w);
+          fx.highlight.y = Num(h, "y", 0.5, -10, 10, w);
+          fx.highlight.radius = Num(h, "radius", 0.08, 0.001, 10, w);
+          fx.highlight.strength = Num(h, "strength", 300, 0, 10000, w);
+          fx.highlight.moveX = Num(h, "moveX", 0, -1, 1, w);
+          fx.highlight.moveY = Num(h, "moveY", 0, -1, 1, w);
         }
         s.effects_.push_back(fx);
       }
     }
+  } catch (const ScriptError& ex) {
+    *error = ex.message;
+    return std::nullopt;
   } catch (const json::exception& ex) {
     *error = std::string("bad or missing field: ") + ex.what();
     return std::nullopt;
@@ -177,18 +319,18 @@ std::optional<SyntheticScript> SyntheticScript::FromJsonText(const std::string& 
   return s;
 }
 
-SyntheticScript::Keyframe SyntheticScript::StateAt(const Page& page, int index) const {
+SyntheticScript::Keyframe SyntheticScript::StateAt(const Page& page, double time) const {
   const auto& keys = page.keys;
-  if (index <= keys.front().frame) return keys.front();
-  if (index >= keys.back().frame) return keys.back();
+  if (time <= keys.front().frame) return keys.front();
+  if (time >= keys.back().frame) return keys.back();
   size_t i = 0;
-  while (keys[i + 1].frame <= index) ++i;
+  while (keys[i + 1].frame <= time) ++i;
   const Keyframe& a = keys[i];
   const Keyframe& b = keys[i + 1];
-  double t = double(index - a.frame) / double(b.frame - a.frame);
+  double t = (time - a.frame) / double(b.frame - a.frame);
   if (a.smooth) t = t * t * (3 - 2 * t);
   Keyframe k = a;
-  k.frame = index;
+  k.frame = int(std::floor(time));
   auto mix = [t](double u, double v) { return u + (v - u) * t; };
   k.x = mix(a.x, b.x);
   k.y = mix(a.y, b.y);
@@ -209,9 +351,9 @@ cv::Matx33d SyntheticScript::PageHomography(const Page& page, const Keyframe& k)
   const double z = f;
   // x and y are fractions of the frame measured from its outer edge, so 0.5 is the frame's centre.
   const cv::Vec3d centre((k.x * w - 0.5 - cx) * z / f, (k.y * h - 0.5 - cy) * z / f, z);
-  const double s = k.scale * baseHeight_ * h / page.image.rows;
+  const double s = k.scale * baseHeight_ * h / page.printed.height;
   const cv::Matx33d r = Rotation(k.tilt, k.tiltAxis, k.roll);
-  const double uc = 0.5 * (page.image.cols - 1), vc = 0.5 * (page.image.rows - 1);
+  const double uc = 0.5 * (page.printed.width - 1), vc = 0.5 * (page.printed.height - 1);
   const cv::Vec3d r1(r(0, 0), r(1, 0), r(2, 0)), r2(r(0, 1), r(1, 1), r(2, 1));
   const cv::Vec3d t = centre - s * (uc * r1 + vc * r2);
   const cv::Matx33d m(s * r1[0], s * r2[0], t[0], s * r1[1], s * r2[1], t[1], s * r1[2], s * r2[2], t[2]);
@@ -219,33 +361,25 @@ cv::Matx33d SyntheticScript::PageHomography(const Page& page, const Keyframe& k)
   return hm * (1.0 / hm(2, 2));
 }
 
-cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const {
+cv::Mat SyntheticScript::DrawScene(double time, int frameIndex, const std::vector<const Effect*>& active, bool hidePages,
+                                   std::vector<cv::Mat>* pageMasks, cv::Mat* handMask) const {
   cv::Mat canvas;
   background_.convertTo(canvas, CV_32FC3);
-  bool hidePages = false;
-  std::vector<const Effect*> active;
-  for (const auto& e : effects_) {
-    if (index >= e.from && index <= e.to) {
-      active.push_back(&e);
-      hidePages = hidePages || e.hidePages;
-    }
-  }
-  if (truth) truth->clear();
-  const double frameArea = double(size_.area());
+  cv::Mat pagesMask = cv::Mat::zeros(size_, CV_32F);
   for (const auto& page : pages_) {
-    const Keyframe k = StateAt(page, index);
-    const cv::Matx33d hm = PageHomography(page, k);
-    PageTruth t;
-    t.name = page.info.name;
-    t.corners = detail::TransformCorners(hm, detail::ImageCorners(page.image.size()));
-    const bool drawn = !k.hidden && !hidePages;
-    const double area = std::abs(detail::QuadArea(t.corners));
-    const double inside = detail::QuadAreaInsideFrame(t.corners, size_);
-    t.drawn = drawn && inside > 0;
-    t.visible = drawn && inside >= 0.5 * std::min(area, frameArea);
-    if (truth) truth->push_back(t);
-    if (!drawn || inside <= 0) continue;
+    Keyframe k = StateAt(page, time);
+    // Shown or hidden for the whole exposure, as the frame's own instant says, so the truth holds.
+    k.hidden = StateAt(page, frameIndex).hidden;
+    // The printed picture's homography; the paper margin lies around it.
+    const cv::Matx33d hm = PageHomography(page, k) * cv::Matx33d(1, 0, -page.marginPx, 0, 1, -page.marginPx, 0, 0, 1);
+    const Corners quad = detail::TransformCorners(hm, detail::ImageCorners(page.image.size()));
+    cv::Mat mask;
+    if (k.hidden || hidePages || detail::QuadAreaInsideFrame(quad, size_) <= 0) {
+      if (pageMasks) pageMasks->push_back(mask);
+      continue;
+    }
     // Shrink the page before warping when it is drawn small, so the warp does not alias.
+    const double area = std::abs(detail::QuadArea(quad));
     const double scale = std::sqrt(area / double(page.image.total()));
     cv::Mat src = page.image;
     cv::Matx33d srcToFrame = hm;
@@ -256,7 +390,7 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
                  0, 0, cv::INTER_AREA);
       srcToFrame = hm * detail::ScaledToOriginal(double(src.cols) / page.image.cols, double(src.rows) / page.image.rows);
     }
-    cv::Mat layer, mask;
+    cv::Mat layer;
     cv::warpPerspective(src, layer, cv::Mat(srcToFrame), size_, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
     cv::warpPerspective(cv::Mat(src.size(), CV_32F, cv::Scalar(1.0)), mask, cv::Mat(srcToFrame), size_,
                         cv::INTER_LINEAR, cv::BORDER_CONSTANT);
@@ -265,14 +399,123 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
     cv::merge(std::vector<cv::Mat>{mask, mask, mask}, mask3);
     // The warped layer is already weighted by coverage at the page's edge (zero border), like the mask.
     canvas = canvas.mul(cv::Scalar::all(1.0) - mask3) + layerF;
+    pagesMask = cv::max(pagesMask, mask);
+    if (pageMasks) pageMasks->push_back(mask);
   }
-  double noise = noise_;
+  cv::Mat hands = cv::Mat::zeros(size_, CV_32F);
   for (const Effect* e : active) {
+    const Highlight& hl = e->highlight;
+    if (hl.on && cv::countNonZero(pagesMask) > 0) {
+      // Glossy paper: a bright spot, only where there is paper.
+      const double sigma = hl.radius * size_.height;
+      const cv::Point2d c((hl.x + hl.moveX * time) * size_.width, (hl.y + hl.moveY * time) * size_.height);
+      cv::Mat spot(size_, CV_32F);
+      for (int y = 0; y < size_.height; ++y) {
+        float* row = spot.ptr<float>(y);
+        const double dy2 = (y - c.y) * (y - c.y);
+        for (int x = 0; x < size_.width; ++x) {
+          row[x] = float(hl.strength * std::exp(-((x - c.x) * (x - c.x) + dy2) / (2 * sigma * sigma)));
+        }
+      }
+      spot = spot.mul(pagesMask);
+      cv::Mat spot3;
+      cv::merge(std::vector<cv::Mat>{spot, spot, spot}, spot3);
+      canvas += spot3;
+    }
+    if (e->hand.on) {
+      cv::Mat shape = cv::Mat::zeros(size_, CV_32F);
+      DrawHand(shape, e->hand, time, 1.0);
+      if (e->hand.shadow > 0) {
+        // The shadow: the same shape, offset away from the light and softened.
+        cv::Mat shadow;
+        const cv::Matx23d shift(1, 0, e->hand.shadowX * size_.width, 0, 1, e->hand.shadowY * size_.height);
+        cv::warpAffine(shape, shadow, cv::Mat(shift), size_);
+        if (e->hand.shadowBlur > 0) cv::GaussianBlur(shadow, shadow, cv::Size(), e->hand.shadowBlur);
+        cv::Mat keep = cv::Scalar::all(1.0) - shadow * e->hand.shadow, keep3;
+        cv::merge(std::vector<cv::Mat>{keep, keep, keep}, keep3);
+        canvas = canvas.mul(keep3);
+      }
+      // Skin with soft shading across the hand, so it has no texture of its own.
+      cv::Mat skin(size_, CV_32FC3);
+      for (int y = 0; y < size_.height; ++y) {
+        cv::Vec3f* row = skin.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < size_.width; ++x) {
+          const float shade = float(0.85 + 0.15 * std::sin(0.01 * x + 0.013 * y));
+          row[x] = cv::Vec3f(120.f, 150.f, 205.f) * shade;
+        }
+      }
+      cv::Mat shape3;
+      cv::merge(std::vector<cv::Mat>{shape, shape, shape}, shape3);
+      canvas = canvas.mul(cv::Scalar::all(1.0) - shape3) + skin.mul(shape3);
+      hands = cv::max(hands, shape);
+    }
     for (const auto& o : e->occluders) {
       const cv::Rect r(int(o.x * size_.width), int(o.y * size_.height), int(o.width * size_.width),
                        int(o.height * size_.height));
       cv::rectangle(canvas, r, cv::Scalar::all(e->occluderGray), cv::FILLED);
+      cv::rectangle(hands, r, cv::Scalar(1.0), cv::FILLED);
     }
+  }
+  if (handMask) *handMask = hands;
+  return canvas;
+}
+
+cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const {
+  bool hidePages = false;
+  std::vector<const Effect*> active;
+  int subframes = 1;
+  double exposure = 0;
+  for (const auto& e : effects_) {
+    if (index >= e.from && index <= e.to) {
+      active.push_back(&e);
+      hidePages = hidePages || e.hidePages;
+      if (e.subframes > subframes) {
+        subframes = e.subframes;
+        exposure = e.exposure;
+      }
+    }
+  }
+  // Sub-exposures spread over the open shutter, centred on the frame's own instant (the ground truth's).
+  std::vector<cv::Mat> masks;
+  cv::Mat handMask;
+  cv::Mat canvas = DrawScene(index, index, active, hidePages, &masks, &handMask);
+  if (subframes > 1 && exposure > 0) {
+    for (int k = 0; k < subframes; ++k) {
+      const double t = index + exposure * (double(k) / (subframes - 1) - 0.5);
+      if (k == (subframes - 1) / 2 && subframes % 2 == 1) continue;  // the centre is drawn already
+      canvas += DrawScene(t, index, active, hidePages, nullptr, nullptr);
+    }
+    canvas *= 1.0 / (subframes % 2 == 1 ? subframes : subframes + 1);
+  }
+
+  if (truth) {
+    truth->clear();
+    const double frameArea = double(size_.area());
+    for (size_t p = 0; p < pages_.size(); ++p) {
+      const Page& page = pages_[p];
+      if (!page.target) continue;
+      const Keyframe k = StateAt(page, index);
+      PageTruth t;
+      t.name = page.info.name;
+      t.corners = detail::TransformCorners(PageHomography(page, k), detail::ImageCorners(page.printed));
+      const bool drawn = !k.hidden && !hidePages;
+      const double area = std::abs(detail::QuadArea(t.corners));
+      const double inside = detail::QuadAreaInsideFrame(t.corners, size_);
+      t.drawn = drawn && inside > 0;
+      t.visible = drawn && inside >= 0.5 * std::min(area, frameArea);
+      if (t.drawn && !masks[p].empty()) {
+        const double covered = cv::sum(masks[p].mul(handMask))[0], seen = cv::sum(masks[p])[0];
+        t.occluded = seen > 0 ? covered / seen : 0;
+      }
+      truth->push_back(t);
+    }
+  }
+
+  double noise = noise_;
+  bool bayer = false;
+  int jpeg = 0;
+  for (const Effect* e : active) {
+    if (e->defocus > 0) cv::GaussianBlur(canvas, canvas, cv::Size(), e->defocus);
     if (e->light != 1.0 || e->contrast != 1.0) {
       canvas = (canvas - cv::Scalar::all(128.0)) * e->contrast + cv::Scalar::all(128.0);
       canvas *= e->light;
@@ -288,16 +531,71 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
       kernel /= cv::sum(kernel)[0];
       cv::filter2D(canvas, canvas, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT);
     }
+    if (e->vignette > 0) {
+      // Light falls off towards the corners with the square of the distance from the centre.
+      cv::Mat gain(size_, CV_32F);
+      const double cx = 0.5 * (size_.width - 1), cy = 0.5 * (size_.height - 1), r2 = cx * cx + cy * cy;
+      for (int y = 0; y < size_.height; ++y) {
+        float* row = gain.ptr<float>(y);
+        for (int x = 0; x < size_.width; ++x) row[x] = float(1.0 - e->vignette * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / r2);
+      }
+      cv::Mat gain3;
+      cv::merge(std::vector<cv::Mat>{gain, gain, gain}, gain3);
+      canvas = canvas.mul(gain3);
+    }
     noise = std::max(noise, e->noise);
+    bayer = bayer || e->bayer;
+    jpeg = e->jpeg > 0 ? (jpeg > 0 ? std::min(jpeg, e->jpeg) : e->jpeg) : jpeg;
   }
-  if (noise > 0) {
-    cv::RNG rng(seed_ * 1000003ULL + uint64_t(index) * 7919ULL + 17ULL);
-    cv::Mat n(size_, CV_32FC3);
-    rng.fill(n, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(noise));
-    canvas += n;
-  }
+  cv::RNG rng(seed_ * 1000003ULL + uint64_t(index) * 7919ULL + 17ULL);
   cv::Mat out;
-  canvas.convertTo(out, CV_8UC3);
+  if (bayer) {
+    // The sensor sees one colour per pixel (RGGB); its noise is added there and the camera demosaics.
+    cv::Mat mosaic(size_, CV_32F);
+    for (int y = 0; y < size_.height; ++y) {
+      const cv::Vec3f* row = canvas.ptr<cv::Vec3f>(y);
+      float* m = mosaic.ptr<float>(y);
+      for (int x = 0; x < size_.width; ++x) {
+        const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 2 : 1) : (x % 2 == 0 ? 1 : 0);  // BGR index: R G / G B
+        m[x] = row[x][channel];
+      }
+    }
+    if (noise > 0) {
+      cv::Mat n(size_, CV_32F);
+      rng.fill(n, cv::RNG::NORMAL, cv::Scalar(0), cv::Scalar(noise));
+      mosaic += n;
+    }
+    cv::Mat raw;
+    mosaic.convertTo(raw, CV_8U);
+    // OpenCV names a Bayer pattern by the second row's second and third pixels: R G / G B is "BG".
+    cv::cvtColor(raw, out, cv::COLOR_BayerBG2BGR);
+  } else {
+    if (noise > 0) {
+      cv::Mat n(size_, CV_32FC3);
+      rng.fill(n, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(noise));
+      canvas += n;
+    }
+    canvas.convertTo(out, CV_8UC3);
+  }
+  if (jpeg > 0) {
+    std::vector<uchar> bytes;
+    cv::imencode(".jpg", out, bytes, {cv::IMWRITE_JPEG_QUALITY, jpeg});
+    out = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  }
+  if (truth) {
+    cv::Mat gray, clipped;
+    cv::cvtColor(out, gray, cv::COLOR_BGR2GRAY);
+    cv::compare(gray, 250, clipped, cv::CMP_GE);
+    clipped.convertTo(clipped, CV_32F, 1.0 / 255);
+    size_t t = 0;
+    for (size_t p = 0; p < pages_.size(); ++p) {
+      if (!pages_[p].target) continue;
+      PageTruth& pt = (*truth)[t++];
+      if (!pt.drawn || masks[p].empty()) continue;
+      const double seen = cv::sum(masks[p])[0];
+      pt.saturated = seen > 0 ? cv::sum(masks[p].mul(clipped))[0] / seen : 0;
+    }
+  }
   return out;
 }
 

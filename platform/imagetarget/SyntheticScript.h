@@ -1,8 +1,10 @@
 #pragma once
-// A scripted synthetic camera: one or more page images warped onto a background along keyframed paths
-// (position, tilt, scale, in-plane rotation), with motion blur, noise, lighting changes, occluders and
-// frames without pages, plus the ground-truth corners of every page in every frame. The JSON format is
-// described in docs/imagetarget.md.
+// A scripted synthetic camera: one or more page images (optionally printed with a paper margin) warped onto
+// a background, plain, a photo or cluttered with other pictures, along keyframed paths (position, tilt,
+// scale, in-plane rotation), with the effects of a real camera and a real hand: motion blur over
+// sub-exposures, defocus, noise on a Bayer mosaic and its demosaicing, JPEG, vignetting, lighting changes,
+// a hand with a soft shadow, a specular highlight on glossy paper, occluders and frames without pages, plus
+// the ground-truth corners of every page in every frame. The JSON format is described in docs/imagetarget.md.
 
 #include <optional>
 #include <string>
@@ -19,6 +21,8 @@ struct PageTruth {
   Corners corners{};     // frame pixels, even where outside the frame
   bool drawn = false;    // drawn in this frame, at least partly inside it
   bool visible = false;  // drawn and at least half in view (of the page, or of the frame if it is larger)
+  double occluded = 0;   // share of the page's drawn area covered by a hand or an occluder
+  double saturated = 0;  // share of the page's drawn area that is white-clipped in the frame
 };
 
 struct SyntheticPage {
@@ -40,7 +44,7 @@ class SyntheticScript {
   double Fps() const { return fps_; }
   const std::vector<SyntheticPage>& Pages() const;
 
-  // Draws frame `index` (BGR) and fills the truth of every page.
+  // Draws frame `index` (BGR) and fills the truth of every page (not of the pictures that are no targets).
   cv::Mat Render(int index, std::vector<PageTruth>* truth) const;
 
   struct Keyframe {
@@ -49,22 +53,50 @@ class SyntheticScript {
     bool hidden = false;
     bool smooth = false;  // ease in and out on the way to the next keyframe
   };
+  // A hand holding the page: palm centre (shares of the frame), the way the fingers point (degrees, 0 =
+  // right, -90 = up), palm width (share of the frame height), drift per frame, and its soft shadow.
+  struct Hand {
+    bool on = false;
+    double x = 0.5, y = 0.5, angle = -90, size = 0.25, moveX = 0, moveY = 0;
+    double shadow = 0.5, shadowBlur = 12, shadowX = 0.02, shadowY = 0.03;  // darkening, sigma px, offset
+  };
+  // A specular highlight on glossy paper: centre (shares of the frame), radius (share of the frame
+  // height), peak brightness added, drift per frame. It shows on pages only.
+  struct Highlight {
+    bool on = false;
+    double x = 0.5, y = 0.5, radius = 0.08, strength = 300, moveX = 0, moveY = 0;
+  };
   struct Effect {
     int from = 0, to = -1;
     double blur = 0, blurAngle = 0, noise = 0, light = 1.0, contrast = 1.0;
     std::vector<cv::Rect2d> occluders;  // fractions of the frame
     double occluderGray = 60;
     bool hidePages = false;
+    double defocus = 0;     // Gaussian blur sigma in pixels
+    double vignette = 0;    // brightness loss at the frame's corners, 0..1
+    bool bayer = false;     // noise on an RGGB mosaic, then demosaicing
+    int jpeg = 0;           // JPEG quality 1..100, 0 = none
+    int subframes = 1;      // sub-exposures averaged into the frame
+    double exposure = 0;    // open shutter as a share of the frame interval
+    Hand hand;
+    Highlight highlight;
   };
   struct Page {
     SyntheticPage info;
-    cv::Mat image;
+    cv::Mat image;     // with its paper margin, if any
+    cv::Size printed;  // size of the target image itself
+    int marginPx = 0;
+    bool target = true;  // false: a picture drawn like a page but not listed among the pages, nor in the truth
     std::vector<Keyframe> keys;
   };
 
  private:
-  Keyframe StateAt(const Page& page, int index) const;
+  Keyframe StateAt(const Page& page, double time) const;
   cv::Matx33d PageHomography(const Page& page, const Keyframe& k) const;
+  // Background, pages, highlight and hand at one instant of frame `frameIndex`'s exposure (which decides
+  // whether a page is shown); fills `pageMasks` with each page's coverage.
+  cv::Mat DrawScene(double time, int frameIndex, const std::vector<const Effect*>& active, bool hidePages,
+                    std::vector<cv::Mat>* pageMasks, cv::Mat* handMask) const;
 
   cv::Size size_{640, 480};
   double fps_ = 30;

@@ -11,6 +11,7 @@
 #include "imagetarget/ImageFileHeader.h"
 #include "imagetarget/detail/Features.h"
 #include "imagetarget/detail/HammingIndex.h"
+#include "imagetarget/detail/LocalContrast.h"
 
 namespace imagetarget {
 
@@ -42,6 +43,48 @@ std::vector<cv::Point2f> TrackPoints(const cv::Mat& level) {
   const double minDistance = std::max(3.0, std::min(level.cols, level.rows) / 24.0);
   cv::goodFeaturesToTrack(level, pts, kTrackPointsPerLevel, 0.01, minDistance, mask, 5);
   return pts;
+}
+
+// Views of the page as seen at steep tilts (55 and 72 degrees) about four axes: ORB copes with about 45
+// degrees, so features taken from foreshortened copies let a steep page be recognised. Their keypoints are
+// mapped back onto the page.
+void AddTiltedViews(const cv::Mat& gray, double sx, double sy, TargetEntry& entry) {
+  constexpr int kFeaturesPerView = 90;
+  for (const double kSquash : {0.57, 0.31})  // cos 55 and cos 72 degrees
+  for (const double axisDeg : {0.0, 45.0, 90.0, 135.0}) {
+    const double a = axisDeg * CV_PI / 180, c = std::cos(a), s = std::sin(a);
+    // Squash across the tilt axis: R(a) * diag(1, k) * R(-a), then shift the result into view.
+    const cv::Matx22d r(c, -s, s, c);
+    const cv::Matx22d m = r * cv::Matx22d(1, 0, 0, kSquash) * r.t();
+    std::vector<cv::Point2d> box;
+    for (const cv::Point2d p : {cv::Point2d(0, 0), cv::Point2d(gray.cols, 0), cv::Point2d(gray.cols, gray.rows), cv::Point2d(0, gray.rows)}) {
+      box.push_back(cv::Point2d(m(0, 0) * p.x + m(0, 1) * p.y, m(1, 0) * p.x + m(1, 1) * p.y));
+    }
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const auto& p : box) {
+      minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+    }
+    const cv::Matx23d warp(m(0, 0), m(0, 1), -minX, m(1, 0), m(1, 1), -minY);
+    // Blur before squashing, as the camera's own pixels would, so the view does not alias.
+    cv::Mat smooth, view;
+    cv::GaussianBlur(gray, smooth, cv::Size(), 0.8 * std::sqrt(1 / (kSquash * kSquash) - 1));
+    cv::warpAffine(smooth, view, cv::Mat(warp), cv::Size(int(std::ceil(maxX - minX)), int(std::ceil(maxY - minY))),
+                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat inside;
+    cv::warpAffine(cv::Mat(gray.size(), CV_8U, cv::Scalar(255)), inside, cv::Mat(warp), view.size(), cv::INTER_NEAREST);
+    cv::erode(inside, inside, cv::Mat(), cv::Point(-1, -1), 8);
+    detail::FeatureSet f = detail::ExtractSpread(view, kFeaturesPerView, inside);
+    if (f.keypoints.empty()) continue;
+    cv::Matx23d back;
+    cv::invertAffineTransform(cv::Mat(warp), back);
+    for (const auto& k : f.keypoints) {
+      const double x = back(0, 0) * k.pt.x + back(0, 1) * k.pt.y + back(0, 2);
+      const double y = back(1, 0) * k.pt.x + back(1, 1) * k.pt.y + back(1, 2);
+      entry.keypoints.emplace_back(float((x + 0.5) * sx - 0.5), float((y + 0.5) * sy - 0.5));
+      entry.shapes.emplace_back(k.angle, float(k.size * sx));  // as seen in the view, as the frame would see it
+    }
+    cv::vconcat(entry.descriptors, f.descriptors, entry.descriptors);
+  }
 }
 
 }  // namespace
@@ -140,8 +183,10 @@ TargetDatabase::AddResult TargetDatabase::AddImage(const std::string& name, cons
   entry->keypoints.reserve(features.keypoints.size());
   for (const auto& k : features.keypoints) {
     entry->keypoints.emplace_back(float((k.pt.x + 0.5) * sx - 0.5), float((k.pt.y + 0.5) * sy - 0.5));
+    entry->shapes.emplace_back(k.angle, float(k.size * sx));
   }
   entry->descriptors = features.descriptors;
+  AddTiltedViews(gray, sx, sy, *entry);
   entry->pyramid.push_back(gray);
   while (entry->pyramid.size() < 4) {
     const cv::Mat& last = entry->pyramid.back();
@@ -150,7 +195,10 @@ TargetDatabase::AddResult TargetDatabase::AddImage(const std::string& name, cons
     cv::pyrDown(last, down);
     entry->pyramid.push_back(down);
   }
-  for (const auto& level : entry->pyramid) entry->trackPoints.push_back(TrackPoints(level));
+  for (const auto& level : entry->pyramid) {
+    entry->trackPoints.push_back(TrackPoints(level));
+    entry->contrast.push_back(detail::LocalContrast(level));
+  }
 
   if (shards_.empty() || lastShardTargets_ >= settings_.targetsPerShard) {
     shards_.push_back(std::make_unique<detail::HammingIndex>());

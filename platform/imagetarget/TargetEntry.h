@@ -23,8 +23,10 @@ class TargetEntry {
   cv::Size imageSize;  // original image; homographies and corners use its pixel coordinates
 
   std::vector<cv::Point2f> keypoints;  // in original pixels, row for row with descriptors
+  std::vector<cv::Vec2f> shapes;       // per keypoint: ORB orientation (degrees) and size (original pixels)
   cv::Mat descriptors;                 // CV_8U, 32 bytes per row
   std::vector<cv::Mat> pyramid;        // grey template, level 0 at most TargetDatabase::kTemplateMaxSide
+  std::vector<cv::Mat> contrast;       // the pyramid's levels, locally contrast-normalised, for alignment
   std::vector<std::vector<cv::Point2f>> trackPoints;  // per level, in that level's pixels
   QualityReport quality;
 

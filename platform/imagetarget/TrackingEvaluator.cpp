@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imagetarget/detail/Geometry.h"
+
 namespace imagetarget {
 
 namespace {
@@ -73,6 +75,17 @@ std::map<std::string, double> TrackingEvaluator::Add(const CameraFrame& frame, c
 
   for (const auto& truth : frame.truth) {
     PageState& state = pages_[truth.name];
+    // Jitter: the shown corners of a page that has not moved since the last frame.
+    const bool still = detail::MaxCornerDistance(truth.corners, state.lastTruth) < 1e-6;
+    state.lastTruth = truth.corners;
+    if (!still) CloseStillRun(state);
+    if (still && perPage.count(truth.name) > 0) {
+      for (const auto& t : result.targets) {
+        if (t.name == truth.name) state.still.push_back(t.corners);
+      }
+    } else {
+      CloseStillRun(state);
+    }
     const bool reported = std::any_of(result.targets.begin(), result.targets.end(),
                                       [&](const TrackedTarget& t) { return t.name == truth.name; });
     const bool measured = perPage.count(truth.name) > 0;
@@ -103,8 +116,25 @@ std::map<std::string, double> TrackingEvaluator::Add(const CameraFrame& frame, c
   return perPage;
 }
 
-EvaluationSummary TrackingEvaluator::Summary() const {
+void TrackingEvaluator::CloseStillRun(PageState& state) {
+  // A run needs a few frames to say anything about the spread.
+  if (state.still.size() >= 5) {
+    for (size_t c = 0; c < 4; ++c) {
+      cv::Point2d mean(0, 0);
+      for (const auto& q : state.still) mean += q[c];
+      mean *= 1.0 / double(state.still.size());
+      for (const auto& q : state.still) stillSquares_ += std::pow(cv::norm(q[c] - mean), 2);
+      stillCorners_ += int(state.still.size());
+    }
+  }
+  state.still.clear();
+}
+
+EvaluationSummary TrackingEvaluator::Summary() {
+  for (auto& [name, state] : pages_) CloseStillRun(state);
   EvaluationSummary s;
+  s.jitterRms = stillCorners_ > 0 ? std::sqrt(stillSquares_ / stillCorners_) : 0;
+  s.stillPageFrames = stillCorners_ / 4;
   s.frames = frames_;
   s.visiblePageFrames = visible_;
   s.foundPageFrames = found_;

@@ -20,6 +20,8 @@ struct EvaluationSummary {
   double medianCornerError = 0;  // pixels, over every corner of every found page-frame
   double p95CornerError = 0;
   double maxCornerError = 0;
+  double jitterRms = 0;  // pixels: spread of the shown corners about their mean while the page stands still
+  int stillPageFrames = 0;  // page-frames that went into the jitter
   int falsePositiveFrames = 0;  // frames reporting a page that is not there (or far from where it is)
   int falseFoundEvents = 0;
   std::vector<int> framesToFound;  // per entry of a page into view; -1 when it left again unfound
@@ -36,10 +38,13 @@ class TrackingEvaluator {
 
   // Scores one frame; returns the mean corner error of each found page by name (pages not found are absent).
   std::map<std::string, double> Add(const CameraFrame& frame, const FrameResult& result);
-  EvaluationSummary Summary() const;
+  // Ends the open runs of still frames, so that Summary counts them.
+  EvaluationSummary Summary();
 
  private:
   struct PageState {
+    Corners lastTruth{};
+    std::vector<Corners> still;  // shown corners while the truth has not moved
     bool wasVisible = false;
     int enteredAt = -1;  // frame of entry while waiting for the first found frame
     int leftAt = -1;     // frame of exit while waiting for the lost report
@@ -51,6 +56,10 @@ class TrackingEvaluator {
   int found_ = 0;
   int fpFrames_ = 0;
   int falseFound_ = 0;
+  void CloseStillRun(PageState& state);
+
+  double stillSquares_ = 0;
+  int stillCorners_ = 0;
   std::vector<double> errors_;
   std::vector<double> ms_;
   std::vector<int> toFound_;

@@ -6,15 +6,18 @@
 namespace imagetarget::detail {
 
 FeatureSet ExtractSpread(const cv::Mat& gray, int maxFeatures, const cv::Mat& mask, int* candidates,
-                         int fastThreshold) {
+                         int fastThreshold, double overDetect) {
   FeatureSet out;
   // Over-detect, then keep the strongest corners per cell.
   thread_local cv::Ptr<cv::ORB> orb;
-  if (!orb) orb = cv::ORB::create(maxFeatures * 2, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, fastThreshold);
-  orb->setMaxFeatures(maxFeatures * 2);
+  const int detected = std::max(maxFeatures, int(std::lround(maxFeatures * overDetect)));
+  if (!orb) orb = cv::ORB::create(detected, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, fastThreshold);
+  orb->setMaxFeatures(detected);
   orb->setFastThreshold(fastThreshold);
+  // One pass over the pyramid for corners and descriptors; the selection below only picks rows.
   std::vector<cv::KeyPoint> all;
-  orb->detect(gray, all, mask);
+  cv::Mat allDescriptors;
+  orb->detectAndCompute(gray, mask, all, allDescriptors);
   if (candidates) *candidates = int(all.size());
   if (all.empty()) return out;
 
@@ -27,39 +30,44 @@ FeatureSet ExtractSpread(const cv::Mat& gray, int maxFeatures, const cv::Mat& ma
   std::vector<int> quota(kLevels);
   double perLevel = maxFeatures * (1 - factor) / (1 - std::pow(factor, kLevels));
   for (int l = 0; l < kLevels; ++l, perLevel *= factor) quota[size_t(l)] = int(std::lround(perLevel));
-  std::vector<std::vector<cv::KeyPoint>> byLevel(kLevels);
-  for (const auto& k : all) byLevel[size_t(std::clamp(k.octave, 0, kLevels - 1))].push_back(k);
+  std::vector<std::vector<int>> byLevel(kLevels);
+  for (size_t i = 0; i < all.size(); ++i) byLevel[size_t(std::clamp(all[i].octave, 0, kLevels - 1))].push_back(int(i));
+  auto stronger = [&](int a, int b) { return all[size_t(a)].response > all[size_t(b)].response; };
   const double cellW = double(gray.cols) / kGrid, cellH = double(gray.rows) / kGrid;
-  std::vector<cv::KeyPoint> chosen, rest;
+  std::vector<int> chosen, rest;
   chosen.reserve(size_t(maxFeatures));
   for (int l = 0; l < kLevels; ++l) {
     auto& level = byLevel[size_t(l)];
-    std::stable_sort(level.begin(), level.end(),
-                     [](const cv::KeyPoint& a, const cv::KeyPoint& b) { return a.response > b.response; });
+    std::stable_sort(level.begin(), level.end(), stronger);
     const int cap = std::max(1, int(std::ceil(kCellShare * quota[size_t(l)] / (kGrid * kGrid))));
     std::vector<int> perCell(kGrid * kGrid, 0);
     int taken = 0;
-    for (const auto& k : level) {
+    for (const int i : level) {
+      const cv::KeyPoint& k = all[size_t(i)];
       const int cx = std::clamp(int(k.pt.x / cellW), 0, kGrid - 1);
       const int cy = std::clamp(int(k.pt.y / cellH), 0, kGrid - 1);
       int& n = perCell[size_t(cy * kGrid + cx)];
       if (n < cap && taken < quota[size_t(l)]) {
         ++n;
         ++taken;
-        chosen.push_back(k);
+        chosen.push_back(i);
       } else {
-        rest.push_back(k);
+        rest.push_back(i);
       }
     }
   }
   // Levels or cells without texture leave room: fill it with the next strongest corners.
-  std::stable_sort(rest.begin(), rest.end(), [](const cv::KeyPoint& a, const cv::KeyPoint& b) { return a.response > b.response; });
-  for (const auto& k : rest) {
+  std::stable_sort(rest.begin(), rest.end(), stronger);
+  for (const int i : rest) {
     if (int(chosen.size()) >= maxFeatures) break;
-    chosen.push_back(k);
+    chosen.push_back(i);
   }
-  orb->compute(gray, chosen, out.descriptors);
-  out.keypoints = std::move(chosen);
+  out.keypoints.reserve(chosen.size());
+  out.descriptors.create(int(chosen.size()), allDescriptors.cols, allDescriptors.type());
+  for (size_t r = 0; r < chosen.size(); ++r) {
+    out.keypoints.push_back(all[size_t(chosen[r])]);
+    allDescriptors.row(chosen[r]).copyTo(out.descriptors.row(int(r)));
+  }
   return out;
 }
 

@@ -15,9 +15,10 @@ struct FeatureSet {
 };
 
 // Detects up to `maxFeatures` keypoints, at most a fair share per grid cell, and describes them.
-// `candidates` receives the number of corners found before the selection (a measure of texture).
+// `candidates` receives the number of corners found before the selection (a measure of texture); the
+// selection is made among `overDetect` times `maxFeatures` of the strongest corners.
 FeatureSet ExtractSpread(const cv::Mat& gray, int maxFeatures, const cv::Mat& mask = cv::Mat(),
-                         int* candidates = nullptr, int fastThreshold = 20);
+                         int* candidates = nullptr, int fastThreshold = 20, double overDetect = 2.0);
 
 }  // namespace imagetarget::detail
 

@@ -29,6 +29,7 @@ constexpr double kMatchRatio = 0.8;
 constexpr int kFallbackInliers = 5;
 constexpr int kSmallDatabaseEntries = 25000;
 constexpr int kRansacIterations = 1000;
+constexpr size_t kFullMatches = 2;  // candidates per frame that may get a full match
 
 }  // namespace
 
@@ -42,8 +43,11 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   std::vector<Detection> found;
   if (db.Count() == 0 || db.ShardCount() == 0 || maxDetections <= 0) return found;
 
-  FeatureSet features = ExtractFrame(gray, settings_.frameFeatures, mask);
+  // Spread over the frame, so a small page in front of a busy background keeps its share of the features.
+  FeatureSet features = ExtractSpread(gray, settings_.frameFeatures, mask, nullptr, 20, 1.4);
   stats_.features = int(features.keypoints.size());
+  const FeatureGrid grid(features.keypoints, gray.size());
+  const FrameFeatures frame{&features.keypoints, &features.descriptors, &grid};
   if (int(features.keypoints.size()) < settings_.minInliers) return found;
 
   // Vote: frame features with a distinctive nearest neighbour vote for that neighbour's target. All features
@@ -95,28 +99,34 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   });
   if (int(ranked.size()) > settings_.maxCandidates) ranked.resize(size_t(settings_.maxCandidates));
 
-  for (size_t c = 0; c < ranked.size(); ++c) {
-    if (c > 0 && MsSince(start) > budgetMs) break;
+  // First the cheap check of every candidate (a few of them) with the index's own matches; then, while time remains, the full
+  // match for the best-voted candidates that came close. A target whose generic features draw many votes
+  // from the background must not use up the time of the page that is really there.
+  std::vector<int> closeCalls;
+  for (size_t c = 0; c < ranked.size() && int(found.size()) < maxDetections; ++c) {
     const TargetEntry* target = db.Find(ranked[c].second);
     if (!target) continue;
     ++stats_.candidatesVerified;
     Detection d;
-    // Only the best-voted target gets the full match when its index matches fall short.
-    if (Verify(gray, *target, features.keypoints, features.descriptors, indexMatches[target->id], c == 0, d)) {
+    int inliers = 0;
+    if (FitAndCheck(gray, *target, frame, indexMatches[target->id], d, &inliers)) {
       found.push_back(d);
-      if (int(found.size()) >= maxDetections) break;
+    } else if (inliers >= kFallbackInliers) {
+      closeCalls.push_back(int(c));
     }
+  }
+  for (size_t k = 0; k < closeCalls.size() && k < kFullMatches && int(found.size()) < maxDetections; ++k) {
+    if (k > 0 && MsSince(start) > budgetMs) break;  // the first close call is always matched in full
+    const TargetEntry* target = db.Find(ranked[size_t(closeCalls[k])].second);
+    Detection d;
+    if (FullMatch(gray, *target, frame, d)) found.push_back(d);
   }
   return found;
 }
 
-bool Recognizer::Verify(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,
-                        const cv::Mat& descriptors, const std::vector<std::pair<int, int>>& indexMatches,
-                        bool fullMatch, Detection& out) const {
-  // The index's matches are usually plenty; a full match against the target is the fallback for hard views.
-  int indexInliers = 0;
-  if (FitAndCheck(gray, target, keypoints, indexMatches, out, &indexInliers)) return true;
-  if (!fullMatch || indexInliers < kFallbackInliers) return false;  // nothing of this target here: spare the full match
+bool Recognizer::FullMatch(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
+                           Detection& out) const {
+  const cv::Mat& descriptors = *frame.descriptors;
   std::vector<std::pair<int, int>> matches;
   for (int i = 0; i < descriptors.rows; ++i) {
     const uint8_t* q = descriptors.ptr<uint8_t>(i);
@@ -141,34 +151,170 @@ bool Recognizer::Verify(const cv::Mat& gray, const TargetEntry& target, const st
     }
     matches.emplace_back(i, bestIdx);
   }
-  return FitAndCheck(gray, target, keypoints, matches, out, nullptr);
+  return FitAndCheck(gray, target, frame, matches, out, nullptr);
 }
 
-bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,
+std::vector<std::pair<int, int>> ConsistentMatches(const std::vector<std::pair<int, int>>& matches,
+                                                   const std::vector<cv::KeyPoint>& frame,
+                                                   const std::vector<cv::Vec2f>& target) {
+  // The true matches of a page agree on the turn and the scale between page and frame; clutter does not.
+  // Vote in (turn, log scale) bins and keep the matches in and next to the strongest one.
+  constexpr int kAngleBins = 12;   // 30 degrees each
+  constexpr int kScaleBins = 10;   // half an octave each, 1/32 .. 32
+  if (matches.size() < 8 || target.empty()) return matches;
+  std::vector<int> bin(matches.size());
+  std::vector<int> count(kAngleBins * kScaleBins, 0);
+  for (size_t m = 0; m < matches.size(); ++m) {
+    const cv::KeyPoint& f = frame[size_t(matches[m].first)];
+    const cv::Vec2f& t = target[size_t(matches[m].second)];
+    double turn = std::fmod(double(f.angle) - t[0] + 720.0, 360.0);
+    const int a = std::clamp(int(turn / (360.0 / kAngleBins)), 0, kAngleBins - 1);
+    const double ls = std::log2(std::max(1e-3, double(f.size) / std::max(1e-3f, t[1])));
+    const int sc = std::clamp(int(std::floor(ls * 2.0)) + kScaleBins / 2, 0, kScaleBins - 1);
+    bin[m] = a * kScaleBins + sc;
+    ++count[size_t(bin[m])];
+  }
+  auto near = [&](int b, int centre) {
+    const int da = std::abs(b / kScaleBins - centre / kScaleBins), ds = std::abs(b % kScaleBins - centre % kScaleBins);
+    return (da <= 1 || da == kAngleBins - 1) && ds <= 1;
+  };
+  int best = 0, bestScore = -1;
+  for (int b = 0; b < kAngleBins * kScaleBins; ++b) {
+    int score = 0;
+    for (int o = 0; o < kAngleBins * kScaleBins; ++o) {
+      if (count[size_t(o)] > 0 && near(o, b)) score += count[size_t(o)];
+    }
+    if (score > bestScore) {
+      bestScore = score;
+      best = b;
+    }
+  }
+  std::vector<std::pair<int, int>> kept;
+  for (size_t m = 0; m < matches.size(); ++m) {
+    if (near(bin[m], best)) kept.push_back(matches[m]);
+  }
+  return kept.size() >= size_t(kFallbackInliers) ? kept : matches;
+}
+
+bool AcceptFit(int inliers, int minInliers, const Corners& quad, double minArea) {
+  return inliers >= minInliers && PlausibleQuad(quad, minArea);
+}
+
+FeatureGrid::FeatureGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size frame, int cellSize)
+    : cell(cellSize), cols(frame.width / cellSize + 1), rows(frame.height / cellSize + 1), cells(size_t(cols * rows)) {
+  for (size_t i = 0; i < keypoints.size(); ++i) {
+    const int cx = std::clamp(int(keypoints[i].pt.x) / cell, 0, cols - 1);
+    const int cy = std::clamp(int(keypoints[i].pt.y) / cell, 0, rows - 1);
+    cells[size_t(cy * cols + cx)].push_back(int(i));
+  }
+}
+
+std::vector<std::pair<int, int>> Recognizer::GuidedMatches(const TargetEntry& target, const cv::Matx33d& h,
+                                                           const FrameFeatures& frame, double radius) const {
+  // Every target feature looks for its descriptor among the frame features near where `h` puts it: with
+  // the place known, no ratio test against the whole frame is needed, so a half-hidden page keeps its matches.
+  constexpr int kMaxDistance = 72;
+  const FeatureGrid& grid = *frame.grid;
+  std::vector<int> bestTarget(frame.keypoints->size(), -1), bestDistance(frame.keypoints->size(), 1 << 20);
+  for (size_t j = 0; j < target.keypoints.size(); ++j) {
+    const cv::Point2d p = Apply(h, cv::Point2d(target.keypoints[j]));
+    if (!(p.x >= -radius && p.y >= -radius && p.x < grid.cols * grid.cell && p.y < grid.rows * grid.cell)) continue;
+    const int x0 = std::max(0, int((p.x - radius) / grid.cell)), x1 = std::min(grid.cols - 1, int((p.x + radius) / grid.cell));
+    const int y0 = std::max(0, int((p.y - radius) / grid.cell)), y1 = std::min(grid.rows - 1, int((p.y + radius) / grid.cell));
+    const uint8_t* d = target.descriptors.ptr<uint8_t>(int(j));
+    int best = 1 << 20, second = 1 << 20, bestIdx = -1;
+    for (int cy = y0; cy <= y1; ++cy) {
+      for (int cx = x0; cx <= x1; ++cx) {
+        for (const int i : grid.cells[size_t(cy * grid.cols + cx)]) {
+          const cv::Point2f& q = (*frame.keypoints)[size_t(i)].pt;
+          if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) > radius * radius) continue;
+          const int dist = HammingIndex::Distance(d, frame.descriptors->ptr<uint8_t>(i));
+          if (dist < best) {
+            second = best;
+            best = dist;
+            bestIdx = i;
+          } else if (dist < second) {
+            second = dist;
+          }
+        }
+      }
+    }
+    if (bestIdx < 0 || best > kMaxDistance || best > 0.9 * second) continue;
+    if (best < bestDistance[size_t(bestIdx)]) {
+      bestDistance[size_t(bestIdx)] = best;
+      bestTarget[size_t(bestIdx)] = int(j);
+    }
+  }
+  std::vector<std::pair<int, int>> matches;
+  for (size_t i = 0; i < bestTarget.size(); ++i) {
+    if (bestTarget[i] >= 0) matches.emplace_back(int(i), bestTarget[i]);
+  }
+  return matches;
+}
+
+bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
                              const std::vector<std::pair<int, int>>& matches, Detection& out,
                              int* inliersOut) const {
-  if (int(matches.size()) < settings_.minInliers) return false;
-  std::vector<cv::Point2f> src, dst;
-  src.reserve(matches.size());
-  dst.reserve(matches.size());
-  for (const auto& [q, t] : matches) {
-    src.push_back(target.keypoints[size_t(t)]);
-    dst.push_back(keypoints[size_t(q)].pt);
-  }
-  std::vector<uchar> inl;
-  // A hit needs at least minInliers inliers, so the inlier share is at least minInliers / n; more samples than
-  // that share calls for would only serve rejected fits. This keeps failing fits on clutter cheap.
-  const double share = double(settings_.minInliers) / double(src.size());
-  const double needed = std::log(1.0 - 0.995) / std::log(1.0 - std::pow(share, 4.0));
-  const int iterations = std::clamp(int(std::ceil(needed)), 30, kRansacIterations);
-  cv::Mat h = cv::findHomography(src, dst, cv::RANSAC, 5.0, inl, iterations, 0.995);
-  if (h.empty()) return false;
-  const int inliers = cv::countNonZero(inl);
+  if (int(matches.size()) < kFallbackInliers) return false;
+  auto fit = [&](const std::vector<std::pair<int, int>>& m, double threshold, int minInliers, int* count) -> cv::Mat {
+    std::vector<cv::Point2f> src, dst;
+    src.reserve(m.size());
+    dst.reserve(m.size());
+    for (const auto& [q, t] : m) {
+      src.push_back(target.keypoints[size_t(t)]);
+      dst.push_back((*frame.keypoints)[size_t(q)].pt);
+    }
+    std::vector<uchar> inl;
+    // A hit needs at least minInliers inliers, so the inlier share is at least minInliers / n; more samples
+    // than that share calls for would only serve rejected fits. This keeps failing fits on clutter cheap.
+    const double share = std::min(1.0, double(minInliers) / double(src.size()));
+    const double needed = share >= 1.0 ? 30.0 : std::log(1.0 - 0.995) / std::log(1.0 - std::pow(share, 4.0));
+    const int iterations = std::clamp(int(std::ceil(needed)), 30, kRansacIterations);
+    cv::Mat h = cv::findHomography(src, dst, cv::RANSAC, threshold, inl, iterations, 0.995);
+    *count = h.empty() ? 0 : cv::countNonZero(inl);
+    return h;
+  };
+  int inliers = 0;
+  const auto consistent = ConsistentMatches(matches, *frame.keypoints, target.shapes);
+  cv::Mat h = fit(consistent, 5.0, std::min(int(consistent.size()), settings_.minInliers), &inliers);
   if (inliersOut) *inliersOut = inliers;
-  if (inliers < settings_.minInliers) return false;
-  cv::Matx33d hm(h);
+  if (h.empty() || inliers < kFallbackInliers) return false;
   const double minArea = settings_.minAreaFraction * gray.cols * gray.rows;
-  if (!PlausibleQuad(TransformCorners(hm, target.ImageCorners()), minArea)) return false;
+  cv::Matx33d hm(h);
+  // A first fit that makes a plausible page is widened by matches guided by it, then fitted again. When the
+  // homography's few inliers lie close together (a hand over the rest of the page) it may throw the far
+  // corners anywhere; an affine fit of the same matches is steadier and guides with a wider radius.
+  cv::Matx33d seed = hm;
+  double radius = 10.0;
+  bool seeded = PlausibleQuad(TransformCorners(hm, target.ImageCorners()), 0.25 * minArea, 10.0, 0.05);
+  if (!seeded) {
+    std::vector<cv::Point2f> src, dst;
+    for (const auto& [q, t] : consistent) {
+      src.push_back(target.keypoints[size_t(t)]);
+      dst.push_back((*frame.keypoints)[size_t(q)].pt);
+    }
+    std::vector<uchar> inl;
+    const cv::Mat a = cv::estimateAffine2D(src, dst, inl, cv::RANSAC, 6.0, 500, 0.99);
+    if (!a.empty() && cv::countNonZero(inl) > kFallbackInliers) {
+      seed = cv::Matx33d(a.at<double>(0, 0), a.at<double>(0, 1), a.at<double>(0, 2), a.at<double>(1, 0), a.at<double>(1, 1),
+                         a.at<double>(1, 2), 0, 0, 1);
+      radius = 18.0;
+      seeded = PlausibleQuad(TransformCorners(seed, target.ImageCorners()), 0.25 * minArea, 10.0, 0.05);
+    }
+  }
+  if (seeded) {
+    const auto guided = GuidedMatches(target, seed, frame, radius);
+    int guidedInliers = 0;
+    if (int(guided.size()) >= settings_.minInliers) {
+      cv::Mat g = fit(guided, 4.0, settings_.minInliers, &guidedInliers);
+      if (!g.empty() && guidedInliers > inliers) {
+        hm = cv::Matx33d(g);
+        inliers = guidedInliers;
+        if (inliersOut) *inliersOut = inliers;
+      }
+    }
+  }
+  if (!AcceptFit(inliers, settings_.minInliers, TransformCorners(hm, target.ImageCorners()), minArea)) return false;
   AlignResult refined = TemplateAligner::Align(gray, target, hm, AlignSettings{12, 0.3, 2});
   if (!refined.ok) return false;
   if (!PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;

@@ -25,8 +25,30 @@ struct RecognizerSettings {
   int voteFeatures = 500;  // strongest frame features looked up in the index
   int maxCandidates = 4;  // targets verified per call at most
   int minVotes = 6;
-  int minInliers = 15;
-  double minAreaFraction = 0.004;  // of the frame
+  int minInliers = 12;
+  double minAreaFraction = 0.01;  // of the frame: a page seen smaller than this has too few pixels to be sure of
+};
+
+// Matches (frame feature, target keypoint) that agree on the page's turn and scale in the frame.
+std::vector<std::pair<int, int>> ConsistentMatches(const std::vector<std::pair<int, int>>& matches,
+                                                   const std::vector<cv::KeyPoint>& frame,
+                                                   const std::vector<cv::Vec2f>& target);
+
+// The first gate of a recognition: enough RANSAC inliers and a quadrilateral that can be a page seen by a
+// camera. Only a fit that passes it is aligned to the template.
+bool AcceptFit(int inliers, int minInliers, const Corners& quad, double minArea);
+
+// Frame features by grid cell, to find those near a point.
+struct FeatureGrid {
+  FeatureGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size frame, int cellSize = 16);
+  int cell, cols, rows;
+  std::vector<std::vector<int>> cells;
+};
+
+struct FrameFeatures {
+  const std::vector<cv::KeyPoint>* keypoints;
+  const cv::Mat* descriptors;
+  const FeatureGrid* grid;
 };
 
 struct RecognizerStats {
@@ -45,11 +67,13 @@ class Recognizer {
   const RecognizerStats& Stats() const { return stats_; }
 
  private:
-  bool Verify(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,
-              const cv::Mat& descriptors, const std::vector<std::pair<int, int>>& indexMatches, bool fullMatch,
-              Detection& out) const;
-  bool FitAndCheck(const cv::Mat& gray, const TargetEntry& target, const std::vector<cv::KeyPoint>& keypoints,
+  // Matches every frame feature against the target's own features: the fallback for hard views.
+  bool FullMatch(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame, Detection& out) const;
+  bool FitAndCheck(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
                    const std::vector<std::pair<int, int>>& matches, Detection& out, int* inliersOut) const;
+  // Matches of the target's features with frame features within `radius` pixels of where `h` puts them.
+  std::vector<std::pair<int, int>> GuidedMatches(const TargetEntry& target, const cv::Matx33d& h,
+                                                 const FrameFeatures& frame, double radius) const;
 
   RecognizerSettings settings_;
   RecognizerStats stats_;

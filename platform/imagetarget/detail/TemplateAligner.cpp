@@ -8,6 +8,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include "imagetarget/detail/Geometry.h"
+#include "imagetarget/detail/LocalContrast.h"
 
 namespace imagetarget::detail {
 
@@ -27,7 +28,7 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
   const cv::Rect2d inside(2, 2, frame.cols - 5, frame.rows - 5);
   for (int iter = 0; iter < settings.iterations; ++iter) {
     const int level = LevelFor(target, h);
-    const cv::Mat& tmpl = target.pyramid[size_t(level)];
+    const cv::Mat& tmpl = target.contrast[size_t(level)];
     const cv::Matx33d toOriginal = target.LevelToOriginal(level);
     const cv::Matx33d w = h * toOriginal;  // level pixels -> frame pixels
 
@@ -46,12 +47,8 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     cv::Mat warped;
     cv::warpPerspective(frame, warped, cv::Mat(w), tmpl.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                         cv::BORDER_REPLICATE);
-    // Match the warped page's brightness and contrast to the template's so flow copes with lighting.
-    cv::Scalar mt, st, mw, sw;
-    cv::meanStdDev(tmpl, mt, st);
-    cv::meanStdDev(warped, mw, sw);
-    if (sw[0] > 1.0) warped.convertTo(warped, CV_8U, st[0] / sw[0], mt[0] - mw[0] * st[0] / sw[0]);
-
+    // Compare local contrast rather than grey levels: lighting, shadows and highlights drop out.
+    warped = LocalContrast(warped);
     std::vector<cv::Point2f> to = from;
     std::vector<uchar> status;
     std::vector<float> err;

@@ -1,12 +1,16 @@
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "TestSupport.h"
 #include "imagetarget/ImageTracker.h"
 #include "imagetarget/SyntheticScript.h"
 #include "imagetarget/TargetDatabase.h"
+#include "imagetarget/detail/Geometry.h"
+#include "imagetarget/detail/Recognizer.h"
 
 namespace imagetarget {
 namespace {
@@ -206,6 +210,204 @@ TEST_F(TrackerStreamTest, PoseHasMetricScaleInTheOpenCvCameraFrame) {
   EXPECT_NEAR(lh(1, 3), -pose.translation[1], 1e-12);
   EXPECT_NEAR(lh(2, 3), pose.translation[2], 1e-12);
   EXPECT_NEAR(lh(0, 1), -pose.rotation(0, 1), 1e-12);
+}
+
+}  // namespace
+}  // namespace imagetarget
+
+namespace imagetarget {
+namespace {
+
+// Renders frames of a script given as text (paths relative to the fixtures).
+std::vector<cv::Mat> Frames(const std::string& json, std::vector<std::vector<PageTruth>>* truth = nullptr) {
+  std::string error;
+  auto script = SyntheticScript::FromJsonText(json, Fixture(""), &error);
+  EXPECT_TRUE(script) << error;
+  std::vector<cv::Mat> frames;
+  if (!script) return frames;
+  for (int i = 0; i < script->FrameCount(); ++i) {
+    std::vector<PageTruth> t;
+    frames.push_back(script->Render(i, &t));
+    if (truth) truth->push_back(t);
+  }
+  return frames;
+}
+
+std::string BoxScript(int frames, const std::string& keyframes, const std::string& effects = "") {
+  return R"({"frames": )" + std::to_string(frames) + R"(, "seed": 4, "noise": 2, "background": {"image": "fruits.jpg"},
+      "pages": [{"image": "box.png", "width": 0.2, "keyframes": [)" + keyframes + R"(]}], "effects": [)" + effects + "]}";
+}
+
+TEST(ImageTrackerPoseTest, ThePoseSignsFollowThePagesPlaceInTheFrame) {
+  struct Case {
+    const char* name;
+    double x, y;  // page centre, shares of the frame
+    int sx, sy;   // expected signs of x and y in the OpenCV camera frame (y down)
+  };
+  const Case cases[] = {{"UpAndLeft", 0.3, 0.3, -1, -1}, {"DownAndRight", 0.7, 0.72, 1, 1}, {"UpAndRight", 0.7, 0.3, 1, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TargetDatabase db;
+    ASSERT_TRUE(db.AddTarget("box", Fixture("box.png"), 0.2).ok());
+    ImageTracker tracker(db, Deterministic());
+    const auto frames = Frames(BoxScript(2, R"({"frame": 0, "x": )" + std::to_string(c.x) + R"(, "y": )" + std::to_string(c.y) +
+                                                R"(, "scale": 0.7})"));
+    ASSERT_EQ(frames.size(), 2u);
+    tracker.ProcessFrame(frames[0], 0);
+    const FrameResult r = tracker.ProcessFrame(frames[1], 1.0 / 30);
+    ASSERT_EQ(r.targets.size(), 1u);
+    const Pose& pose = r.targets[0].pose;
+    ASSERT_TRUE(pose.valid);
+    EXPECT_EQ(pose.translation[0] > 0 ? 1 : -1, c.sx);
+    EXPECT_EQ(pose.translation[1] > 0 ? 1 : -1, c.sy);
+    EXPECT_GT(pose.translation[2], 0);
+    // In the left-handed, Y-up engine a page above the centre has y > 0 and one to the left x < 0.
+    const cv::Matx44d engine = pose.MatrixLeftHandedYUp();
+    EXPECT_EQ(engine(0, 3) > 0 ? 1 : -1, c.sx);
+    EXPECT_EQ(engine(1, 3) > 0 ? 1 : -1, -c.sy);
+    EXPECT_GT(engine(2, 3), 0);
+  }
+}
+
+TEST_F(TrackerStreamTest, ACandidateMissedForOneFrameStartsCountingAgain) {
+  const cv::Mat empty(frame_.size(), frame_.type(), cv::Scalar(90, 90, 90));
+  EXPECT_TRUE(Step(frame_).events.empty());
+  EXPECT_TRUE(Step(empty).events.empty());
+  // Seen once more after the gap: one frame, not two, so not found yet.
+  const FrameResult again = Step(frame_);
+  EXPECT_TRUE(again.events.empty());
+  EXPECT_TRUE(again.targets.empty());
+  const FrameResult found = Step(frame_);
+  ASSERT_EQ(found.events.size(), 1u);
+  EXPECT_EQ(found.events[0].kind, TargetEventKind::Found);
+}
+
+TEST(ImageTrackerFilterTest, APageSeenAgainAfterAMissIsShownAtItsNewPlaceAtOnce) {
+  struct Case {
+    const char* name;
+    double newX;  // where the page is after the missed frame
+  };
+  // A short step that tracking follows, and a long one that only recognition finds.
+  for (const Case c : {Case{"ShortStep", 0.47}, Case{"LongStep", 0.62}}) {
+    SCOPED_TRACE(c.name);
+    TargetDatabase db;
+    ASSERT_TRUE(db.AddTarget("box", Fixture("box.png"), 0.2).ok());
+    ImageTracker tracker(db, Deterministic());
+    std::vector<std::vector<PageTruth>> truth;
+    const auto frames = Frames(BoxScript(9, R"({"frame": 0, "x": 0.45, "y": 0.5, "scale": 0.7}, {"frame": 5, "hidden": true},
+        {"frame": 6, "x": )" + std::to_string(c.newX) + R"(})"),
+                               &truth);
+    ASSERT_EQ(frames.size(), 9u);
+    for (int i = 0; i < 5; ++i) tracker.ProcessFrame(frames[size_t(i)], i / 30.0);
+    const FrameResult missed = tracker.ProcessFrame(frames[5], 5 / 30.0);
+    ASSERT_EQ(missed.targets.size(), 1u);
+    EXPECT_TRUE(missed.targets[0].missing);
+    const FrameResult back = tracker.ProcessFrame(frames[6], 6 / 30.0);
+    ASSERT_EQ(back.targets.size(), 1u);
+    EXPECT_FALSE(back.targets[0].missing);
+    // Shown exactly where it is measured, not smoothed towards the old place.
+    EXPECT_LT(detail::MaxCornerDistance(back.targets[0].corners, back.targets[0].rawCorners), 1e-9);
+    EXPECT_LT(detail::MaxCornerDistance(back.targets[0].corners, truth[6][0].corners), 1.0);
+  }
+}
+
+TEST(ImageTrackerQuadTest, OnlyCornersThatCanBeAPageAreShown) {
+  struct Case {
+    const char* name;
+    Corners quad;
+    bool showable;
+  };
+  using P = cv::Point2d;
+  const Case cases[] = {
+      {"Page", {P(100, 100), P(300, 110), P(290, 260), P(110, 250)}, true},
+      {"SteepButSound", {P(200, 200), P(420, 200), P(480, 260), P(140, 260)}, true},
+      {"Sliver", {P(100, 200), P(400, 200), P(400, 203), P(100, 203)}, false},
+      {"Fold", {P(100, 100), P(300, 100), P(100, 250), P(300, 250)}, false},
+      {"Mirrored", {P(300, 100), P(100, 100), P(100, 250), P(300, 250)}, false},
+      {"Tiny", {P(100, 100), P(110, 100), P(110, 110), P(100, 110)}, false},
+      {"CollapsedCorner", {P(100, 100), P(300, 100), P(300, 100), P(100, 250)}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ImageTracker::ShowableQuad(c.quad, cv::Size(640, 480)), c.showable) << c.name;
+  }
+}
+
+TEST(ImageTrackerQuadTest, APageTurnedEdgeOnIsLostAndNeverShownAsASliver) {
+  TargetDatabase db;
+  ASSERT_TRUE(db.AddTarget("box", Fixture("box.png"), 0.2).ok());
+  ImageTracker tracker(db, Deterministic());
+  std::vector<std::vector<PageTruth>> truth;
+  const auto frames = Frames(BoxScript(14, R"({"frame": 0, "x": 0.5, "y": 0.5, "scale": 0.8}, {"frame": 3},
+      {"frame": 8, "tilt": 89, "tiltAxis": 0})"),
+                             &truth);
+  bool lost = false, found = false;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameResult r = tracker.ProcessFrame(frames[i], double(i) / 30);
+    for (const auto& e : r.events) {
+      found = found || e.kind == TargetEventKind::Found;
+      lost = lost || e.kind == TargetEventKind::Lost;
+    }
+    for (const auto& t : r.targets) {
+      if (!t.missing) {
+        EXPECT_TRUE(ImageTracker::ShowableQuad(t.rawCorners, frames[i].size())) << "frame " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(lost);
+}
+
+TEST(RecognizerGateTest, TooFewInliersOrAnImplausibleQuadIsRefusedAtTheFirstCheck) {
+  struct Case {
+    const char* name;
+    int inliers;
+    Corners quad;
+    bool accepted;
+  };
+  using P = cv::Point2d;
+  const Corners page = {P(100, 100), P(300, 110), P(290, 260), P(110, 250)};
+  const Case cases[] = {
+      {"EnoughInliersAndAPage", 12, page, true},
+      {"OneInlierShort", 11, page, false},
+      {"NoInliers", 0, page, false},
+      {"Sliver", 40, {P(100, 200), P(400, 200), P(400, 202), P(100, 202)}, false},
+      {"Fold", 40, {P(100, 100), P(300, 100), P(100, 250), P(300, 250)}, false},
+      {"Mirrored", 40, {P(300, 100), P(100, 100), P(100, 250), P(300, 250)}, false},
+      {"SharpCorner", 40, {P(100, 100), P(500, 100), P(120, 110), P(100, 250)}, false},
+      {"NotFinite", 40, {P(100, 100), P(std::numeric_limits<double>::infinity(), 100), P(300, 250), P(100, 250)}, false},
+  };
+  const double minArea = 0.004 * 640 * 480;
+  for (const auto& c : cases) {
+    EXPECT_EQ(detail::AcceptFit(c.inliers, 12, c.quad, minArea), c.accepted) << c.name;
+  }
+}
+
+// Real photographs: the graffiti wall seen from two viewpoints, with the homography measured for them.
+TEST(RecognitionRealPhotoTest, FindsAWallSeenFromAnotherViewpointWhereItsMeasuredHomographyPutsIt) {
+  const std::string dir = "/usr/share/doc/opencv-doc/examples/data/";
+  TargetDatabase db;
+  ASSERT_TRUE(db.AddTarget("graf", dir + "graf1.png", 0.5).ok());
+  ASSERT_TRUE(db.AddTarget("box", Fixture("box.png"), 0.2).ok());
+  TrackerSettings s = Deterministic();
+  s.framesBeforeFound = 1;
+  ImageTracker tracker(db, s);
+  const FrameResult r = tracker.ProcessFrame(cv::imread(dir + "graf3.png"), 0);
+  ASSERT_EQ(r.targets.size(), 1u);
+  EXPECT_EQ(r.targets[0].name, "graf");
+  cv::FileStorage fs(dir + "H1to3p.xml", cv::FileStorage::READ);
+  cv::Mat measured;
+  fs["H13"] >> measured;
+  ASSERT_FALSE(measured.empty());
+  const cv::Matx33d h(measured);
+  double worst = 0;
+  for (double y = 100; y <= 540; y += 110) {
+    for (double x = 100; x <= 700; x += 150) {
+      const cv::Point2d expected = detail::Apply(h, {x, y});
+      if (expected.x < 0 || expected.y < 0 || expected.x > 799 || expected.y > 639) continue;
+      worst = std::max(worst, cv::norm(detail::Apply(r.targets[0].homography, {x, y}) - expected));
+    }
+  }
+  EXPECT_LT(worst, 2.0);
 }
 
 }  // namespace

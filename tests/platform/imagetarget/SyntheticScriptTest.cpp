@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "TestSupport.h"
 #include "imagetarget/SyntheticScript.h"
+#include "imagetarget/detail/Geometry.h"
 
 namespace imagetarget {
 namespace {
@@ -64,6 +66,137 @@ TEST(SyntheticScriptTest, BadScriptsAreRefusedWithAReason) {
     EXPECT_FALSE(Parse(c.json, &error)) << c.json;
     EXPECT_NE(error.find(c.fragment), std::string::npos) << c.json << " -> " << error;
   }
+}
+
+}  // namespace
+}  // namespace imagetarget
+
+namespace imagetarget {
+namespace {
+
+TEST(SyntheticScriptTest, NumbersOutOfRangeAreRefusedBeforeConversion) {
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* fragment;
+  };
+  const std::string page = R"("pages": [{"image": "box.png", "keyframes": [{"frame": 0}]}])";
+  const Case cases[] = {
+      {"HugeHeight", R"({"frames": 5, "size": [640, 1e20], "pages": []})", "\"size\" must hold numbers between 16 and 8000"},
+      {"SizeNotANumber", R"({"frames": 5, "size": [640, "x"], "pages": []})", "\"size\" must hold numbers"},
+      {"HugeFrameCount", R"({"frames": 1e20, "pages": []})", "\"frames\" must be a whole number from 1 to 1000000"},
+      {"FractionalFrameCount", R"({"frames": 2.5, "pages": []})", "\"frames\" must be a whole number"},
+      {"NegativeSeed", R"({"frames": 5, "seed": -1, "pages": []})", "\"seed\" must be a whole number from 0 to 4294967295"},
+      {"NegativeFps", R"({"frames": 5, "fps": -3, "pages": []})", "\"fps\" must be between 0.1 and 1000"},
+      {"HugeKeyframe", R"({"frames": 5, "pages": [{"image": "box.png", "keyframes": [{"frame": 1e20}]}]})",
+       "\"frame\" of a keyframe of page 'box' must be a whole number"},
+      {"NegativeHugeKeyframe", R"({"frames": 5, "pages": [{"image": "box.png", "keyframes": [{"frame": -1e20}]}]})",
+       "\"frame\" of a keyframe of page 'box' must be a whole number"},
+      {"HugeEffectStart", R"({"frames": 5, "pages": [], "effects": [{"from": 1e20}]})", "\"from\" of an effect must be a whole number"},
+      {"HugeEffectEnd", R"({"frames": 5, "pages": [], "effects": [{"to": -1e20}]})", "\"to\" of an effect must be a whole number"},
+      {"JpegQualityAbove100", R"({"frames": 5, "pages": [], "effects": [{"jpeg": 101}]})", "\"jpeg\" of an effect must be"},
+      {"TiltOfNinetyDegrees", R"({"frames": 5, "pages": [{"image": "box.png", "keyframes": [{"frame": 0, "tilt": 90}]}]})",
+       "\"tilt\" of page 'box' must be between -89 and 89"},
+      {"HandSizeNotANumber", R"({"frames": 5, "pages": [], "effects": [{"hand": {"size": "big"}}]})", "\"size\" of a hand must be a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(Parse(c.json, &error));
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(Parse(R"({"frames": 1000000, "seed": 4294967295, )" + page + "}", &error)) << error;
+}
+
+// One frontal page in the middle of a grey frame, with the effects given.
+cv::Mat RenderWith(const std::string& effects, std::vector<PageTruth>* truth, const std::string& pageExtra = "") {
+  std::string error;
+  auto s = Parse(R"({"frames": 2, "seed": 5, "background": {"gray": 90}, "pages": [{"image": "box.png", )" + pageExtra +
+                     R"("keyframes": [{"frame": 0, "x": 0.5, "y": 0.5, "scale": 1.2}]}], "effects": [)" + effects + "]}",
+                 &error);
+  EXPECT_TRUE(s) << error;
+  if (!s) return {};
+  cv::Mat gray;
+  cv::cvtColor(s->Render(0, truth), gray, cv::COLOR_BGR2GRAY);
+  return gray;
+}
+
+double Brightness(const cv::Mat& gray, cv::Point2d p) { return gray.at<uchar>(cv::Point(int(p.x), int(p.y))); }
+
+TEST(SyntheticScriptTest, CameraAndHandEffectsShowWhereTheyShould) {
+  std::vector<PageTruth> plainTruth;
+  const cv::Mat plain = RenderWith("", &plainTruth);
+  ASSERT_EQ(plainTruth.size(), 1u);
+  const auto& c = plainTruth[0].corners;
+  const cv::Point2d centre = (c[0] + c[2]) * 0.5;
+  EXPECT_EQ(plainTruth[0].occluded, 0.0);
+
+  // A hand over the lower half of the page covers part of it; its shadow darkens the page beside it.
+  std::vector<PageTruth> t;
+  const cv::Mat hand = RenderWith(R"({"from": 0, "to": 1, "hand": {"x": 0.5, "y": 0.75, "angle": -90, "size": 0.3,
+      "shadow": 0.6, "shadowX": 0.0, "shadowY": -0.06}})", &t);
+  EXPECT_GT(t[0].occluded, 0.15);
+  EXPECT_LT(t[0].occluded, 0.8);
+  // A highlight on the page clips it to white there, and nowhere off the page.
+  const cv::Mat glossy = RenderWith(R"({"from": 0, "to": 1, "highlight": {"x": 0.5, "y": 0.5, "radius": 0.05, "strength": 500}})", &t);
+  EXPECT_GT(t[0].saturated, 0.02);
+  EXPECT_GE(Brightness(glossy, centre), 250);
+  EXPECT_NEAR(Brightness(glossy, {5, 5}), Brightness(plain, {5, 5}), 3);
+  // Vignetting darkens the corners of the frame, not its centre.
+  const cv::Mat vignette = RenderWith(R"({"from": 0, "to": 1, "vignette": 0.5})", &t);
+  EXPECT_LT(Brightness(vignette, {2, 2}), 0.6 * Brightness(plain, {2, 2}));
+  EXPECT_NEAR(Brightness(vignette, {320, 240}), Brightness(plain, {320, 240}), 3);
+  // Noise on a Bayer mosaic, demosaiced, and JPEG: the frame changes by about the noise, the page stays.
+  const cv::Mat sensor = RenderWith(R"({"from": 0, "to": 1, "bayer": true, "noise": 8, "jpeg": 60})", &t);
+  cv::Mat diff;
+  cv::absdiff(sensor, plain, diff);
+  EXPECT_GT(cv::mean(diff)[0], 2.0);
+  EXPECT_LT(cv::mean(diff)[0], 15.0);
+  // Paper margin: white around the picture, the truth still the picture's corners.
+  const cv::Mat margin = RenderWith("", &t, R"("margin": 0.1, )");
+  EXPECT_LT(detail::MaxCornerDistance(t[0].corners, plainTruth[0].corners), 1e-9);
+  EXPECT_GE(Brightness(margin, c[0] + cv::Point2d(-8, -8)), 225);
+  EXPECT_NEAR(Brightness(plain, c[0] + cv::Point2d(-8, -8)), 90, 2);
+}
+
+TEST(SyntheticScriptTest, SubExposuresBlurAMovingPageAroundItsTruePlace) {
+  std::string error;
+  const std::string base = R"({"frames": 10, "background": {"gray": 40}, "pages": [{"image": "box.png", "keyframes": [
+      {"frame": 0, "x": 0.3, "y": 0.5}, {"frame": 10, "x": 0.7, "y": 0.5}]}])";
+  auto still = Parse(base + "}", &error);
+  auto blurred = Parse(base + R"(, "effects": [{"from": 0, "to": 9, "subframes": 7, "exposure": 1.0}]})", &error);
+  ASSERT_TRUE(still && blurred) << error;
+  std::vector<PageTruth> a, b;
+  cv::Mat sharp, smeared;
+  cv::cvtColor(still->Render(5, &a), sharp, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(blurred->Render(5, &b), smeared, cv::COLOR_BGR2GRAY);
+  EXPECT_LT(detail::MaxCornerDistance(a[0].corners, b[0].corners), 1e-9);
+  // The page moves 25.6 px a frame: the left edge is a ramp about that wide, centred on the true edge.
+  const int y = 240;
+  const double edge = a[0].corners[0].x;
+  auto at = [&](const cv::Mat& m, double x) { return double(m.at<uchar>(y, int(std::lround(x)))); };
+  EXPECT_NEAR(at(sharp, edge - 6), 40, 3);
+  EXPECT_GT(at(smeared, edge - 6), 45);
+  EXPECT_NEAR(at(smeared, edge - 16), 40, 3);
+}
+
+TEST(SyntheticScriptTest, PicturesThatAreNoTargetsAreDrawnButNotListed) {
+  std::string error;
+  auto s = Parse(R"({"frames": 1, "background": {"gray": 90, "clutter": ["fruits.jpg"], "count": 4}, "pages": [
+      {"image": "box.png", "keyframes": [{"frame": 0, "x": 0.3}]},
+      {"image": "home.jpg", "target": false, "keyframes": [{"frame": 0, "x": 0.75}]}]})", &error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_EQ(s->Pages().size(), 1u);
+  EXPECT_EQ(s->Pages()[0].name, "box");
+  std::vector<PageTruth> truth;
+  cv::Mat frame;
+  cv::cvtColor(s->Render(0, &truth), frame, cv::COLOR_BGR2GRAY);
+  ASSERT_EQ(truth.size(), 1u);
+  // The picture and the clutter give the frame texture where a grey background would be flat.
+  cv::Scalar mean, spread;
+  cv::meanStdDev(frame(cv::Rect(420, 140, 120, 120)), mean, spread);
+  EXPECT_GT(spread[0], 10.0);
 }
 
 }  // namespace

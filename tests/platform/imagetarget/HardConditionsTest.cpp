@@ -1,0 +1,147 @@
+// The tracker on pages held the way people hold catalogues: glossy, tilted, dark; on synthetic sequences
+// with camera effects and on real photographs.
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "TestSupport.h"
+#include "imagetarget/ImageTracker.h"
+#include "imagetarget/PlainOrbBaseline.h"
+#include "imagetarget/TargetDatabase.h"
+#include "imagetarget/TrackingEvaluator.h"
+
+namespace imagetarget {
+namespace {
+
+using test::Fixture;
+
+TrackerSettings Deterministic() {
+  TrackerSettings s;
+  s.recognitionBudgetMs = 1e6;  // sanitizer builds are slow; no time budget, so results don't depend on speed
+  return s;
+}
+
+// Eight frames of home.jpg drifting slowly in front of cluttered pictures, through a camera with Bayer noise,
+// JPEG and vignetting, plus the condition's own page pose and effects.
+std::string Script(const std::string& pose, const std::string& effects) {
+  const std::string dir = Fixture("");
+  return R"({"frames": 8, "seed": 12, "baseHeight": 0.5,
+    "background": {"image": ")" + dir + R"(fruits.jpg", "clutter": [")" + dir + R"(building.jpg", ")" + dir +
+         R"(box_in_scene.png"], "count": 6},
+    "pages": [{"name": "home", "image": ")" + dir + R"(home.jpg", "keyframes": [{"frame": 0, "x": 0.48, "y": 0.5, )" + pose +
+         R"(}, {"frame": 7, "x": 0.52, "y": 0.49}]}],
+    "effects": [{"from": 0, "to": 7, "bayer": true, "noise": 3, "jpeg": 85, "vignette": 0.15})" + effects + "]}";
+}
+
+TEST(HardConditionsTest, GlossyTiltedAndDarkPagesAreFoundAndFollowed) {
+  struct Case {
+    const char* name;
+    std::string pose;
+    std::string effects;
+  };
+  const Case cases[] = {
+      {"GlossyHighlight", R"("scale": 1.1)",
+       R"(, {"from": 0, "to": 7, "highlight": {"x": 0.42, "y": 0.45, "radius": 0.08, "strength": 420, "moveX": 0.005}})"},
+      {"ModerateTilt", R"("scale": 1.1, "tilt": 45, "tiltAxis": 20)", ""},
+      {"LowLightAndNoise", R"("scale": 1.1)", R"(, {"from": 0, "to": 7, "light": 0.3, "noise": 12})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    {
+      std::ofstream(dir.Path("script.json")) << Script(c.pose, c.effects);
+    }
+    const auto run = test::RunScript(dir.Path("script.json"), Deterministic());
+    const auto& s = run.summary;
+    if (s.framesToFound.size() != 1) {
+      ADD_FAILURE() << "never found";
+      continue;
+    }
+    EXPECT_GE(s.framesToFound[0], 0);
+    EXPECT_LE(s.framesToFound[0], 2);
+    // Found from the second frame on (two frames make a page found) and never anywhere else.
+    EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 2);
+    EXPECT_EQ(s.falsePositiveFrames, 0);
+    EXPECT_LE(s.medianCornerError, 1.5);
+  }
+}
+
+// The real photograph of the box in a scene, made dark and noisy as a phone in a dim room would see it.
+TEST(HardConditionsTest, ARealPhotoInLowLightIsFoundWhereItIs) {
+  TargetDatabase db;
+  ASSERT_TRUE(db.AddTarget("box", Fixture("box.png"), 0.2).ok());
+  ASSERT_TRUE(db.AddTarget("home", Fixture("home.jpg"), 0.2).ok());
+  TrackerSettings s = Deterministic();
+  s.framesBeforeFound = 1;
+  ImageTracker tracker(db, s);
+  cv::Mat scene = cv::imread(Fixture("box_in_scene.png"), cv::IMREAD_GRAYSCALE), dim, noise(scene.size(), CV_32F);
+  ASSERT_FALSE(scene.empty());
+  cv::RNG rng(7);
+  rng.fill(noise, cv::RNG::NORMAL, 0, 12);
+  scene.convertTo(dim, CV_32F, 0.3);
+  dim += noise;
+  dim.convertTo(dim, CV_8U);
+  const FrameResult r = tracker.ProcessFrame(dim, 0);
+  ASSERT_EQ(r.targets.size(), 1u);
+  EXPECT_EQ(r.targets[0].name, "box");
+  // The box's corners in this photo, as measured for the recognition test, within a few pixels.
+  const Corners truth = {cv::Point2d(117.60, 160.20), cv::Point2d(284.70, 175.17), cv::Point2d(267.47, 298.18),
+                         cv::Point2d(89.67, 271.76)};
+  for (size_t i = 0; i < 4; ++i) EXPECT_LT(cv::norm(r.targets[0].corners[i] - truth[i]), 4.0) << "corner " << i;
+}
+
+TEST(PlainOrbBaselineTest, FindsTheBoxInARealPhotoAndNothingInAnother) {
+  TargetDatabase db;
+  ASSERT_TRUE(db.AddTarget("box", Fixture("box.png"), 0.2).ok());
+  ASSERT_TRUE(db.AddTarget("home", Fixture("home.jpg"), 0.2).ok());
+  PlainOrbBaseline baseline(db);
+  const FrameResult hit = baseline.ProcessFrame(cv::imread(Fixture("box_in_scene.png")));
+  ASSERT_EQ(hit.targets.size(), 1u);
+  EXPECT_EQ(hit.targets[0].name, "box");
+  ASSERT_EQ(hit.events.size(), 1u);
+  EXPECT_EQ(hit.events[0].kind, TargetEventKind::Found);
+  EXPECT_LT(cv::norm(hit.targets[0].corners[0] - cv::Point2d(117.6, 160.2)), 6.0);
+  const FrameResult miss = baseline.ProcessFrame(cv::imread(Fixture("fruits.jpg")));
+  EXPECT_TRUE(miss.targets.empty());
+  ASSERT_EQ(miss.events.size(), 1u);
+  EXPECT_EQ(miss.events[0].kind, TargetEventKind::Lost);
+}
+
+TEST(TrackingEvaluatorTest, JitterIsTheSpreadOfTheShownCornersWhileThePageStandsStill) {
+  TrackingEvaluator evaluator;
+  const Corners truth = {cv::Point2d(100, 100), cv::Point2d(300, 100), cv::Point2d(300, 250), cv::Point2d(100, 250)};
+  // Still for six frames with the shown corners 0.2 px either side of one place; then the page moves.
+  for (int i = 0; i < 8; ++i) {
+    CameraFrame frame;
+    frame.index = i;
+    frame.hasTruth = true;
+    PageTruth t;
+    t.name = "p";
+    t.drawn = t.visible = true;
+    t.corners = truth;
+    if (i >= 6) {
+      for (auto& c : t.corners) c.x += 10.0 * (i - 5);
+    }
+    frame.truth = {t};
+    FrameResult r;
+    TrackedTarget shown;
+    shown.name = "p";
+    shown.corners = t.corners;
+    if (i < 6) {
+      for (auto& c : shown.corners) c.x += (i % 2 == 0 ? 0.2 : -0.2);
+    }
+    r.targets = {shown};
+    evaluator.Add(frame, r);
+  }
+  const EvaluationSummary s = evaluator.Summary();
+  // The first frame starts the run (its truth differs from nothing before); five still frames follow.
+  EXPECT_EQ(s.stillPageFrames, 5);
+  EXPECT_NEAR(s.jitterRms, 0.196, 0.01);
+  EXPECT_EQ(s.falsePositiveFrames, 0);
+}
+
+}  // namespace
+}  // namespace imagetarget
