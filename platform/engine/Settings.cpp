@@ -9,8 +9,29 @@
 #include <filesystem>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace engine {
+
+namespace {
+
+// Stored values are flat; writing a value back recurses once per level of nesting, so a deeply
+// nested file would overflow the stack at the next save.
+constexpr size_t kMaxNesting = 64;
+
+bool NestedDeeperThan(const nlohmann::json& root, size_t limit) {
+  std::vector<std::pair<const nlohmann::json*, size_t>> todo{{&root, 1}};
+  while (!todo.empty()) {
+    const auto [value, depth] = todo.back();
+    todo.pop_back();
+    if (!value->is_structured()) continue;
+    if (depth > limit) return true;
+    for (const auto& child : *value) todo.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
+}  // namespace
 
 void Settings::Open(const std::string& path) {
   path_ = path;
@@ -27,7 +48,7 @@ void Settings::Open(const std::string& path) {
   std::string text;
   if (!ReadTextFile(path, text)) return;
   auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  if (parsed.is_discarded() || !parsed.is_object() || NestedDeeperThan(parsed, kMaxNesting)) {
     Log::Error("Settings::Open(): " + path + " is not a settings file; starting with no stored settings");
     return;
   }

@@ -40,17 +40,19 @@ bool IsRaycastTarget(const SceneObject& object) {
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
     // Exact types: the toolkit's graphics are final in practice, and a cast per component is costly here.
-    const std::type_info& type = typeid(*c);
-    if (type == typeid(Image) && static_cast<const Image&>(*c).raycastTarget) return true;
-    if (type == typeid(Text) && static_cast<const Text&>(*c).raycastTarget) return true;
+    const Component& component = *c;
+    const std::type_info& type = typeid(component);
+    if (type == typeid(Image) && static_cast<const Image&>(component).raycastTarget) return true;
+    if (type == typeid(Text) && static_cast<const Text&>(component).raycastTarget) return true;
   }
   return false;
 }
 
 bool BlocksRaycasts(const SceneObject& object) {
   for (const auto& c : object.components()) {
-    if (typeid(*c) != typeid(CanvasGroup)) continue;
-    const auto& group = static_cast<const CanvasGroup&>(*c);
+    const Component& component = *c;
+    if (typeid(component) != typeid(CanvasGroup)) continue;
+    const auto& group = static_cast<const CanvasGroup&>(component);
     if (group.enabled() && !group.blocksRaycasts) return false;
   }
   return true;

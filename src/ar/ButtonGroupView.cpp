@@ -57,7 +57,9 @@ engine::SceneObject* ButtonGroupView::GetButtonWithModel() const {
   for (const auto& ref : TrackerActions) {
     const WorldButtonView* button = ref.Get();
     const auto& data = button ? button->ImageTargetActionData : nullptr;
-    if (data && typeid(*data) == typeid(ImageTargetModelActionData)) return &button->gameObject();
+    if (!data) continue;
+    const auto& value = *data;  // typeid of a named object: no call inside typeid
+    if (typeid(value) == typeid(ImageTargetModelActionData)) return &button->gameObject();
   }
   return nullptr;
 }

@@ -20,7 +20,7 @@ void CustomImageTargetController::Awake() {
   msgbus::MessageBus::AddListener(this, &CustomImageTargetController::OnConstructionComplete);
   msgbus::MessageBus::AddListener(this, &CustomImageTargetController::OnActionIsValid);
   msgbus::MessageBus::AddListener(this, &CustomImageTargetController::OnMenuOpened);
-  msgbus::MessageBus::AddListener(this, &CustomImageTargetController::OnApplicationPause);
+  msgbus::MessageBus::AddListener(this, &CustomImageTargetController::OnApplicationPauseMessage);
 }
 
 void CustomImageTargetController::OnDestroy() {
@@ -28,7 +28,7 @@ void CustomImageTargetController::OnDestroy() {
   msgbus::MessageBus::RemoveListener(this, &CustomImageTargetController::OnConstructionComplete);
   msgbus::MessageBus::RemoveListener(this, &CustomImageTargetController::OnActionIsValid);
   msgbus::MessageBus::RemoveListener(this, &CustomImageTargetController::OnMenuOpened);
-  msgbus::MessageBus::RemoveListener(this, &CustomImageTargetController::OnApplicationPause);
+  msgbus::MessageBus::RemoveListener(this, &CustomImageTargetController::OnApplicationPauseMessage);
 }
 
 void CustomImageTargetController::OnDisable() {
@@ -170,7 +170,7 @@ void CustomImageTargetController::OnMenuOpened(const MenuOpenedMessage& message)
   if (Model()->TargetFound) msgbus::MessageBus::Post(TargetFoundOnMenuCloseMessage{});
 }
 
-void CustomImageTargetController::OnApplicationPause(const ApplicationPauseMessage&) {
+void CustomImageTargetController::OnApplicationPauseMessage(const ApplicationPauseMessage&) {
   if (!Model()) return;
   const auto pages = Model()->ImageTargetBehaviours;
   for (const auto& ref : pages) {

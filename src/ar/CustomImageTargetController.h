@@ -32,7 +32,8 @@ class CustomImageTargetController : public engine::Component, public msgbus::Con
   void OnConstructionComplete(const ImageTargetsConstructionCompleteMessage& message);
   void OnActionIsValid(const ActionIsValidMessage&);
   void OnMenuOpened(const MenuOpenedMessage& message);
-  void OnApplicationPause(const ApplicationPauseMessage&);
+  // Named apart from the engine's OnApplicationPause(bool) hook, which it would otherwise hide.
+  void OnApplicationPauseMessage(const ApplicationPauseMessage&);
 
   void OnTargetFound(imagetarget::ImageTargetBehaviour& target);
   void OnTargetLost(imagetarget::ImageTargetBehaviour& target);

@@ -111,7 +111,8 @@ WorldButtonView* TargetSetBuilder::SetupButton(engine::SceneObject& parentCanvas
                              " has no RelPosition of two numbers");
   }
   view->RelPosition = {std::clamp(data->RelPosition[0], 0.0f, 1.0f), std::clamp(data->RelPosition[1], 0.0f, 1.0f)};
-  const std::type_info& kind = typeid(*data);
+  const auto& value = *data;
+  const std::type_info& kind = typeid(value);
   if (kind == typeid(ImageTargetVideoActionData) || kind == typeid(ImageTargetAppActionData)) {
     view->ImageTargetActionData = data;
   } else if (kind == typeid(ImageTargetModelActionData)) {

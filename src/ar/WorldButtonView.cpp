@@ -14,7 +14,9 @@ namespace {
 
 template <class T>
 bool IsExactly(const ActionDataPtr& data) {
-  return data && typeid(*data) == typeid(T);
+  if (!data) return false;
+  const auto& value = *data;
+  return typeid(value) == typeid(T);
 }
 
 void SetActiveIfAny(const engine::Ref<engine::SceneObject>& object, bool active) {

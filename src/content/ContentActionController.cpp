@@ -43,7 +43,9 @@ std::string IdOf(const std::shared_ptr<const ImageTargetBaseActionData>& action)
 
 template <class T>
 bool IsExactly(const std::shared_ptr<const ImageTargetBaseActionData>& action) {
-  return action && typeid(*action) == typeid(T);
+  if (!action) return false;
+  const auto& value = *action;  // typeid of a named object: no call inside typeid
+  return typeid(value) == typeid(T);
 }
 
 }  // namespace
@@ -53,13 +55,13 @@ void ContentActionController::Reflect(engine::TypeBuilder<ContentActionControlle
 void ContentActionController::Awake() {
   msgbus::MessageBus::AddListener(this, &ContentActionController::OnValidateAndPrepareAction);
   msgbus::MessageBus::AddListener(this, &ContentActionController::OnPerformAction);
-  msgbus::MessageBus::AddListener(this, &ContentActionController::OnApplicationPause);
+  msgbus::MessageBus::AddListener(this, &ContentActionController::OnApplicationPauseMessage);
 }
 
 void ContentActionController::OnDestroy() {
   msgbus::MessageBus::RemoveListener(this, &ContentActionController::OnValidateAndPrepareAction);
   msgbus::MessageBus::RemoveListener(this, &ContentActionController::OnPerformAction);
-  msgbus::MessageBus::RemoveListener(this, &ContentActionController::OnApplicationPause);
+  msgbus::MessageBus::RemoveListener(this, &ContentActionController::OnApplicationPauseMessage);
 }
 
 std::string ContentActionController::Describe() const { return name() + " (ContentActionController)"; }
@@ -346,7 +348,7 @@ void ContentActionController::PerformModelAction(const PerformActionMessage& mes
 }
 
 // 13. Reset on pause.
-void ContentActionController::OnApplicationPause(const ApplicationPauseMessage&) {
+void ContentActionController::OnApplicationPauseMessage(const ApplicationPauseMessage&) {
   if (!Model()) return;
   auto& model = *Model();
   for (size_t i = 0; i < model.LoadedContainers.size(); ++i) {

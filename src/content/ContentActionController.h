@@ -24,7 +24,8 @@ class ContentActionController : public engine::Component, public msgbus::Control
  public:
   void OnValidateAndPrepareAction(const ValidateAndPrepareActionMessage& message);
   void OnPerformAction(const PerformActionMessage& message);
-  void OnApplicationPause(const ApplicationPauseMessage& message);
+  // Named apart from the engine's OnApplicationPause(bool) hook, which it would otherwise hide.
+  void OnApplicationPauseMessage(const ApplicationPauseMessage& message);
 
   // The platform suffix of store-link keys: "_IOS" on iPhone builds, "_ANDROID" otherwise.
   static std::string LinkSuffix();

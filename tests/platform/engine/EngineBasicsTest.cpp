@@ -248,6 +248,26 @@ TEST_F(SettingsTest, HugeOrBinaryFilesAreReportedOnceAndTreatedAsEmpty) {
   }
 }
 
+TEST_F(SettingsTest, ADeeplyNestedFileIsTreatedAsEmptyAndTheNextSaveWorks) {
+  // Written back as it was read, this file overflowed the stack at the next save.
+  const size_t levels = 200000;
+  std::ofstream(path_) << "{\"k\": " << std::string(levels, '[') << std::string(levels, ']') << ", \"count\": 3}";
+  engine::Settings::Open(path_);
+  EXPECT_FALSE(engine::Settings::HasKey("k"));
+  EXPECT_FALSE(engine::Settings::HasKey("count"));
+  ASSERT_EQ(log_.Lines().size(), 1u);
+  EXPECT_TRUE(log_.ContainsFragment("is not a settings file"));
+  engine::Settings::SetInt("count", 4);
+  engine::Settings::Open(path_);
+  EXPECT_EQ(engine::Settings::GetInt("count"), 4);
+
+  // Ordinary nesting stays readable.
+  std::ofstream(path_, std::ios::trunc) << R"({"k": {"a": [[1, 2], {"b": [3]}]}, "count": 5})";
+  engine::Settings::Open(path_);
+  EXPECT_EQ(engine::Settings::GetInt("count"), 5);
+  EXPECT_TRUE(engine::Settings::HasKey("k"));
+}
+
 TEST_F(SettingsTest, OutOfRangeNumbersFallBackAndRawBytesStillSave) {
   std::ofstream(path_) << R"({"big": 10000000000, "negative": -10000000000, "far": 1e300, "fine": 7})";
   engine::Settings::Open(path_);
