@@ -47,9 +47,13 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
   return {wrap(x), wrap(y), wrap(z)};
 }
 
+glm::mat4 Transform::localMatrix() const {
+  return glm::translate(glm::mat4(1.0f), localTranslation()) * glm::mat4_cast(localRotation) *
+         glm::scale(glm::mat4(1.0f), localScale);
+}
+
 glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localTranslation()) * glm::mat4_cast(localRotation) *
-                    glm::scale(glm::mat4(1.0f), localScale);
+  const glm::mat4 local = localMatrix();
   return parent() ? parent()->localToWorldMatrix() * local : local;
 }
 

@@ -39,6 +39,8 @@ class Transform {
   void SetLocalEulerAngles(const glm::vec3& euler) { localRotation = EulerToQuat(euler); }
 
   glm::mat4 localToWorldMatrix() const;
+  // Local space to the parent's space.
+  glm::mat4 localMatrix() const;
   glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
   glm::vec3 position() const;
   void SetPosition(const glm::vec3& world);

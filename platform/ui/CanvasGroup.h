@@ -16,6 +16,11 @@ class CanvasGroup : public Component, public ColorAnimatable {
   glm::vec4 animatedColor() const override { return {1.0f, 1.0f, 1.0f, alpha}; }
   void SetAnimatedColor(const glm::vec4& rgba) override { alpha = rgba.a; }
   static void Reflect(TypeBuilder<CanvasGroup>& t);
+  ~CanvasGroup() override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

@@ -11,8 +11,11 @@
 #include "ui/CanvasGroup.h"
 #include "ui/Image.h"
 #include "ui/Text.h"
+#include "ui/detail/GraphicRegistry.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <cmath>
 #include <typeinfo>
 
@@ -33,36 +36,6 @@ struct Press {
 Press& CurrentPress() {
   static Press press;
   return press;
-}
-
-// Walks the components directly: this runs for every UI object on every press.
-bool IsRaycastTarget(const SceneObject& object) {
-  for (const auto& c : object.components()) {
-    if (!c->enabled()) continue;
-    // Exact types: the toolkit's graphics are final in practice, and a cast per component is costly here.
-    const Component& component = *c;
-    const std::type_info& type = typeid(component);
-    if (type == typeid(Image) && static_cast<const Image&>(component).raycastTarget) return true;
-    if (type == typeid(Text) && static_cast<const Text&>(component).raycastTarget) return true;
-  }
-  return false;
-}
-
-bool BlocksRaycasts(const SceneObject& object) {
-  for (const auto& c : object.components()) {
-    const Component& component = *c;
-    if (typeid(component) != typeid(CanvasGroup)) continue;
-    const auto& group = static_cast<const CanvasGroup&>(component);
-    if (group.enabled() && !group.blocksRaycasts) return false;
-  }
-  return true;
-}
-
-// Depth first in drawing order, so later entries lie on top of earlier ones.
-void CollectTargets(SceneObject& object, std::vector<SceneObject*>& out) {
-  if (!object.activeSelf() || !BlocksRaycasts(object)) return;
-  if (object.rectTransform() && IsRaycastTarget(object)) out.push_back(&object);
-  for (const auto& child : object.children()) CollectTargets(*child, out);
 }
 
 void CollectRootCanvases(SceneObject& object, std::vector<Canvas*>& out) {
@@ -99,8 +72,13 @@ bool InsideQuad(const std::array<glm::vec3, 4>& c, glm::vec2 p) {
 }
 
 // Ray against the element's rectangle in 3-D; the distance along the ray, or a negative number.
-float HitWorldRect(const RectTransform& rect, const Ray& ray, glm::vec3* point) {
-  const std::array<glm::vec3, 4> c = rect.GetWorldCorners();
+float HitWorldRect(const RectTransform& rect, const glm::mat4& toWorld, const Ray& ray, glm::vec3* point) {
+  const Rect r = rect.rect();
+  const glm::vec2 lo = r.min, hi = r.min + r.size;
+  const std::array<glm::vec3, 4> c = {glm::vec3(toWorld * glm::vec4(lo.x, lo.y, 0, 1)),
+                                      glm::vec3(toWorld * glm::vec4(lo.x, hi.y, 0, 1)),
+                                      glm::vec3(toWorld * glm::vec4(hi.x, hi.y, 0, 1)),
+                                      glm::vec3(toWorld * glm::vec4(hi.x, lo.y, 0, 1))};
   const glm::vec3 up = c[1] - c[0], right = c[3] - c[0];
   const glm::vec3 normal = glm::cross(right, up);
   const float facing = glm::dot(ray.direction, normal);
@@ -227,34 +205,79 @@ void EventSystem::FitScreenCanvases() { FitToScreen(RootCanvases()); }
 std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   std::vector<Canvas*> canvases = RootCanvases();
   FitToScreen(canvases);
-  // Screen canvases by sorting order (stable: later ones in the hierarchy win ties by coming later).
-  std::vector<Canvas*> screenCanvases, worldCanvases;
-  for (Canvas* c : canvases) (IsScreenCanvas(*c) ? screenCanvases : worldCanvases).push_back(c);
-  std::stable_sort(screenCanvases.begin(), screenCanvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::unordered_map<const SceneObject*, Canvas*> rootCanvasOf;
+  for (Canvas* c : canvases) rootCanvasOf.emplace(&c->gameObject(), c);
+  std::unordered_set<const SceneObject*> passThrough;
+  for (Component* c : detail::GraphicRegistry::Groups()) {
+    const auto& group = static_cast<const CanvasGroup&>(*c);
+    if (!group.blocksRaycasts) passThrough.insert(&group.gameObject());
+  }
+
+  struct Candidate {
+    SceneObject* object;
+    Canvas* canvas;
+  };
+  std::vector<Candidate> screenTargets, worldTargets;
+  for (Component* c : detail::GraphicRegistry::Graphics()) {
+    const bool raycast = typeid(*c) == typeid(Image) ? static_cast<const Image&>(*c).raycastTarget
+                                                     : static_cast<const Text&>(*c).raycastTarget;
+    SceneObject& object = c->gameObject();
+    if (!raycast || !object.rectTransform()) continue;
+    // Up to the root canvas; a canvas group that lets presses through hides the element.
+    Canvas* canvas = nullptr;
+    bool blocked = false;
+    for (SceneObject* o = &object; o && !blocked; o = o->parent()) {
+      blocked = passThrough.count(o) > 0;
+      if (auto it = rootCanvasOf.find(o); it != rootCanvasOf.end()) canvas = it->second;
+    }
+    if (!canvas || blocked) continue;
+    (IsScreenCanvas(*canvas) ? screenTargets : worldTargets).push_back({&object, canvas});
+  }
 
   std::vector<RaycastResult> results;
-  for (auto it = screenCanvases.rbegin(); it != screenCanvases.rend(); ++it) {
-    std::vector<SceneObject*> targets;
-    CollectTargets((*it)->gameObject(), targets);
-    for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
-      if (InsideQuad((*t)->rectTransform()->GetWorldCorners(), screen)) {
-        results.push_back({*t, *it, 0.0f, glm::vec3(screen, 0.0f)});
-      }
-    }
+  // Screen canvases: higher sorting order first; within a canvas, later in the hierarchy is on top.
+  std::vector<Candidate> screenHits;
+  for (const Candidate& t : screenTargets) {
+    if (InsideQuad(t.object->rectTransform()->GetWorldCorners(), screen)) screenHits.push_back(t);
   }
-  std::vector<RaycastResult> worldHits;
-  for (Canvas* canvas : worldCanvases) {
-    Camera* camera = canvas->worldCamera ? canvas->worldCamera.Get() : Camera::main();
-    if (!camera) continue;
-    const Ray ray = camera->ScreenPointToRay(screen);
-    std::vector<SceneObject*> targets;
-    CollectTargets(canvas->gameObject(), targets);
-    for (SceneObject* t : targets) {
-      glm::vec3 point;
-      const float distance = HitWorldRect(*t->rectTransform(), ray, &point);
-      if (distance >= 0.0f) worldHits.push_back({t, canvas, distance, point});
+  std::unordered_map<const Canvas*, size_t> canvasOrder;
+  for (size_t i = 0; i < canvases.size(); ++i) canvasOrder.emplace(canvases[i], i);
+  auto path = [](const SceneObject* o) {
+    std::vector<size_t> indices;
+    for (; o; o = o->parent()) indices.push_back(o->SiblingIndex());
+    return std::vector<size_t>(indices.rbegin(), indices.rend());
+  };
+  std::sort(screenHits.begin(), screenHits.end(), [&](const Candidate& a, const Candidate& b) {
+    if (a.canvas != b.canvas) {
+      if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder > b.canvas->sortingOrder;
+      return canvasOrder[a.canvas] > canvasOrder[b.canvas];
     }
+    return path(a.object) > path(b.object);
+  });
+  for (const Candidate& t : screenHits) results.push_back({t.object, t.canvas, 0.0f, glm::vec3(screen, 0.0f)});
+
+  std::vector<RaycastResult> worldHits;
+  // One ray per camera; usually every page canvas is seen through the same AR camera.
+  Camera* mainCamera = worldTargets.empty() ? nullptr : Camera::main();
+  std::vector<std::pair<const Camera*, Ray>> rays;
+  std::unordered_map<const Transform*, glm::mat4> parentMatrices;
+  for (const Candidate& t : worldTargets) {
+    const Camera* camera = t.canvas->worldCamera ? t.canvas->worldCamera.Get() : mainCamera;
+    if (!camera) continue;
+    auto it = std::find_if(rays.begin(), rays.end(), [camera](const auto& r) { return r.first == camera; });
+    if (it == rays.end()) it = rays.insert(rays.end(), {camera, camera->ScreenPointToRay(screen)});
+    // The buttons of a page share their canvas: its matrix is made once.
+    const Transform* parent = t.object->transform().parent();
+    glm::mat4 parentToWorld(1.0f);
+    if (parent) {
+      auto cached = parentMatrices.find(parent);
+      if (cached == parentMatrices.end()) cached = parentMatrices.emplace(parent, parent->localToWorldMatrix()).first;
+      parentToWorld = cached->second;
+    }
+    const RectTransform& rect = *t.object->rectTransform();
+    glm::vec3 point;
+    const float distance = HitWorldRect(rect, parentToWorld * rect.localMatrix(), it->second, &point);
+    if (distance >= 0.0f) worldHits.push_back({t.object, t.canvas, distance, point});
   }
   std::stable_sort(worldHits.begin(), worldHits.end(),
                    [](const RaycastResult& a, const RaycastResult& b) { return a.distance < b.distance; });

@@ -23,6 +23,12 @@ class Image : public Component, public ColorAnimatable {
   glm::vec4 animatedColor() const override { return color; }
   void SetAnimatedColor(const glm::vec4& rgba) override { color = rgba; }
   static void Reflect(TypeBuilder<Image>& t);
+
+  ~Image() override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

@@ -23,6 +23,11 @@ class Text : public Component {
   int resizeTextMaxSize = 40;
   bool raycastTarget = true;
   static void Reflect(TypeBuilder<Text>& t);
+  ~Text() override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

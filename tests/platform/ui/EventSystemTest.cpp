@@ -107,6 +107,17 @@ TEST_F(EventSystemTest, ScreenCanvasesHitByOrderSiblingsAndCanvasGroups) {
   // Inactive objects are not hit.
   glass->SetActive(false);
   EXPECT_EQ(Topmost({700, 500}), "");
+
+  // Neither is an element whose image is disabled, nor one that is gone; one woken again is hit again.
+  engine::SceneObject* front = engine::SceneObject::Find("Front");
+  front->GetComponent<engine::Image>()->SetEnabled(false);
+  EXPECT_EQ(Topmost({110, 100}), "Back");
+  front->GetComponent<engine::Image>()->SetEnabled(true);
+  EXPECT_EQ(Topmost({110, 100}), "Front");
+  engine::SceneObject::DestroyImmediate(front);
+  EXPECT_EQ(Topmost({110, 100}), "Back");
+  glass->SetActive(true);
+  EXPECT_EQ(Topmost({700, 500}), "");  // its group still lets presses through
 }
 
 TEST_F(EventSystemTest, PressReleaseClickAndDragGoToTheHandlersOfTheHitObject) {
