@@ -316,12 +316,12 @@ ByteRange ContentServer::ReadRange(std::string_view header, uint64_t size) {
   if (equals == std::string_view::npos) return whole;
   std::string unit(header.substr(0, equals));
   std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const std::string_view spec = TrimSpaces(header.substr(equals + 1));
+  const std::string_view rangeSet = TrimSpaces(header.substr(equals + 1));
   // Other units, several ranges and malformed ones are ignored: the whole file is an allowed answer.
-  const auto dash = spec.find('-');
-  if (unit != "bytes" || spec.find(',') != std::string_view::npos || dash == std::string_view::npos) return whole;
-  const std::string_view firstText = spec.substr(0, dash);
-  const std::string_view lastText = spec.substr(dash + 1);
+  const auto dash = rangeSet.find('-');
+  if (unit != "bytes" || rangeSet.find(',') != std::string_view::npos || dash == std::string_view::npos) return whole;
+  const std::string_view firstText = rangeSet.substr(0, dash);
+  const std::string_view lastText = rangeSet.substr(dash + 1);
   if (firstText.empty()) {
     const auto suffix = ReadPosition(lastText);
     if (!suffix) return whole;
