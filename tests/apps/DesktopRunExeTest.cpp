@@ -1,5 +1,7 @@
 // Runs the catalive executable headless and reads its log from stderr. Each run ends at a log line
 // (--until-log); its --seconds is only a safety limit, so a busy machine is never mistaken for a fault.
+#include "ExeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -114,24 +116,8 @@ TEST(DesktopRunExeTest, AnAwaitedLogLineThatNeverComesFailsTheRun) {
 
 TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTheApp) {
   // The server picks a free port and prints its URL on its first line.
-  const auto logFile = TempDir("server-log");
-  const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + CATALIVE_SOURCE_DIR +
-                              "/samples/server --port 0 > " + logFile.string() + " 2>&1 & echo $!";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char pidText[32] = {0};
-  ASSERT_NE(std::fgets(pidText, sizeof pidText, pipe), nullptr);
-  ::pclose(pipe);
-  const pid_t server = std::atoi(pidText);
-  std::string url;
-  for (int i = 0; i < 100 && url.empty(); ++i) {
-    ::usleep(50000);
-    FILE* log = std::fopen(logFile.c_str(), "r");
-    char line[256] = {0};
-    if (log && std::fgets(line, sizeof line, log)) url = line;
-    if (log) std::fclose(log);
-  }
-  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+  exetest::ContentServer server(std::string(CATALIVE_SOURCE_DIR) + "/samples/server");
+  const std::string url = server.url();
   ASSERT_FALSE(url.empty());
 
   const auto data = TempDir("stored");
@@ -150,8 +136,7 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_TRUE(Has(second, "Json is up to date!"));
 
-  ::kill(server, SIGTERM);
-  for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i) ::usleep(50000);
+  server.Stop();
   const RunResult offline = RunCatalive(args, data);
   EXPECT_EQ(offline.exitCode, 0);
   EXPECT_FALSE(Has(offline, "No Internet available"));
@@ -161,30 +146,13 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
   EXPECT_EQ(empty.exitCode, 0);
   EXPECT_TRUE(Has(empty, "No Internet available")) << ::testing::PrintToString(empty.lines);
   std::filesystem::remove_all(data);
-  std::filesystem::remove(logFile);
 }
 
 // The scenario button of the building page, tapped by a script: the farm is downloaded, stored and
 // placed; a second launch with the server stopped loads the stored copy and shows the "local" signal.
 TEST(DesktopRunExeTest, TheScenarioButtonLoadsTheFarmAndASecondLaunchOfflineUsesTheStoredCopy) {
-  const auto logFile = TempDir("scenario-server-log");
-  const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + CATALIVE_SOURCE_DIR +
-                              "/samples/server --port 0 > " + logFile.string() + " 2>&1 & echo $!";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char pidText[32] = {0};
-  ASSERT_NE(std::fgets(pidText, sizeof pidText, pipe), nullptr);
-  ::pclose(pipe);
-  const pid_t server = std::atoi(pidText);
-  std::string url;
-  for (int i = 0; i < 100 && url.empty(); ++i) {
-    ::usleep(50000);
-    FILE* log = std::fopen(logFile.c_str(), "r");
-    char line[256] = {0};
-    if (log && std::fgets(line, sizeof line, log)) url = line;
-    if (log) std::fclose(log);
-  }
-  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+  exetest::ContentServer server(std::string(CATALIVE_SOURCE_DIR) + "/samples/server");
+  const std::string url = server.url();
   ASSERT_FALSE(url.empty());
 
   const auto script = TempDir("farm-script.json");
@@ -225,8 +193,7 @@ TEST(DesktopRunExeTest, TheScenarioButtonLoadsTheFarmAndASecondLaunchOfflineUses
   EXPECT_TRUE(std::filesystem::exists(data / "AssetBundles" / "farm.pak3d"));
   EXPECT_TRUE(std::filesystem::exists(data / "AssetBundles" / "farm.version"));
 
-  ::kill(server, SIGTERM);
-  for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i) ::usleep(50000);
+  server.Stop();
   const RunResult offline = RunCatalive(args, data);
   EXPECT_EQ(offline.exitCode, 0);
   EXPECT_LT(IndexOf(offline, "Bundle found on local storage."), offline.lines.size()) << ::testing::PrintToString(offline.lines);
@@ -234,29 +201,7 @@ TEST(DesktopRunExeTest, TheScenarioButtonLoadsTheFarmAndASecondLaunchOfflineUses
   EXPECT_LT(IndexOf(offline, "Loaded Scene Farm"), offline.lines.size());
   EXPECT_EQ(IndexOf(offline, " Failed Loading Scenario Farm"), offline.lines.size());
   std::filesystem::remove_all(data);
-  std::filesystem::remove(logFile);
   std::filesystem::remove(script);
-}
-
-// Starts catalive-server on a sample tree; returns its pid and URL (empty on failure).
-std::pair<pid_t, std::string> StartServer(const std::string& root, const std::filesystem::path& logFile) {
-  const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + root + " --port 0 > " + logFile.string() + " 2>&1 & echo $!";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {0, {}};
-  char pidText[32] = {0};
-  const bool read = std::fgets(pidText, sizeof pidText, pipe) != nullptr;
-  ::pclose(pipe);
-  if (!read) return {0, {}};
-  std::string url;
-  for (int i = 0; i < 100 && url.empty(); ++i) {
-    ::usleep(50000);
-    FILE* log = std::fopen(logFile.c_str(), "r");
-    char line[256] = {0};
-    if (log && std::fgets(line, sizeof line, log)) url = line;
-    if (log) std::fclose(log);
-  }
-  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
-  return {std::atoi(pidText), url};
 }
 
 std::filesystem::path WriteScript(const std::string& name, const std::string& text) {
@@ -272,10 +217,9 @@ std::filesystem::path WriteScript(const std::string& name, const std::string& te
 // The box page's video button, once per resolution profile, with descriptions from the sample video
 // host; then its store button, whose link is logged and not opened without --open-urls.
 TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreButtonLogsItsLink) {
-  const auto contentLog = TempDir("video-content-log");
-  const auto videoLog = TempDir("video-host-log");
-  const auto [content, contentUrl] = StartServer(std::string(CATALIVE_SOURCE_DIR) + "/samples/server", contentLog);
-  const auto [video, videoUrl] = StartServer(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost", videoLog);
+  exetest::ContentServer content(std::string(CATALIVE_SOURCE_DIR) + "/samples/server");
+  exetest::ContentServer video(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost");
+  const std::string contentUrl = content.url(), videoUrl = video.url();
   ASSERT_FALSE(contentUrl.empty());
   ASSERT_FALSE(videoUrl.empty());
   const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
@@ -310,11 +254,8 @@ TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreBut
   }
   EXPECT_TRUE(logged) << ::testing::PrintToString(store.lines);
   EXPECT_TRUE(kept);
-  ::kill(content, SIGTERM);
-  ::kill(video, SIGTERM);
-  for (int i = 0; i < 100 && (::kill(content, 0) == 0 || ::kill(video, 0) == 0); ++i) ::usleep(50000);
-  std::filesystem::remove(contentLog);
-  std::filesystem::remove(videoLog);
+  content.Stop();
+  video.Stop();
   std::filesystem::remove(videoScript);
   std::filesystem::remove(storeScript);
 }
@@ -351,10 +292,10 @@ TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStored
   const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
                              "--camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) + "/samples/camera/building-still.json --script " +
                              script.string() + " --content-url ";
-  const auto logFile = TempDir("update-server-log");
 
   setVersion("1");
-  auto [server, url] = StartServer(tree.string(), logFile);
+  exetest::ContentServer server(tree.string());
+  const std::string url = server.url();
   ASSERT_FALSE(url.empty());
   const RunResult first = RunCatalive(common + url + "/", data);
   EXPECT_LT(IndexOf(first, "Loaded Scene Farm"), first.lines.size()) << ::testing::PrintToString(first.lines);
@@ -367,29 +308,12 @@ TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStored
   EXPECT_LT(IndexOf(update, "Loaded Scene Farm"), update.lines.size());
   EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
   const std::string stored = readFile(data / "AssetBundles/farm.pak3d");
-  ::kill(server, SIGTERM);
-  for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i) ::usleep(50000);
+  server.Stop();
 
   setVersion("3");
-  const auto cutLog = TempDir("cut-server-log");
-  const std::string cutCommand = std::string(CATALIVE_SERVER_EXE) + " --root " + tree.string() + " --port 0 --drop-after-bytes 1000 > " +
-                                 cutLog.string() + " 2>&1 & echo $!";
   // The version files are shorter than the cut, so only the bundle itself is cut.
-  FILE* pipe = ::popen(cutCommand.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char pidText[32] = {0};
-  ASSERT_NE(std::fgets(pidText, sizeof pidText, pipe), nullptr);
-  ::pclose(pipe);
-  const pid_t cutServer = std::atoi(pidText);
-  std::string cutUrl;
-  for (int i = 0; i < 100 && cutUrl.empty(); ++i) {
-    ::usleep(50000);
-    FILE* log = std::fopen(cutLog.c_str(), "r");
-    char line[256] = {0};
-    if (log && std::fgets(line, sizeof line, log)) cutUrl = line;
-    if (log) std::fclose(log);
-  }
-  while (!cutUrl.empty() && (cutUrl.back() == '\n' || cutUrl.back() == '\r')) cutUrl.pop_back();
+  exetest::ContentServer cutServer(tree.string(), "--drop-after-bytes 1000");
+  const std::string cutUrl = cutServer.url();
   ASSERT_FALSE(cutUrl.empty());
   std::string cutArgs = common + cutUrl + "/";
   cutArgs.replace(cutArgs.find(script.string()), script.string().size(), cutScript.string());
@@ -398,12 +322,9 @@ TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStored
   EXPECT_LT(IndexOf(cut, " Failed Loading Scenario Farm"), cut.lines.size());
   EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
   EXPECT_EQ(readFile(data / "AssetBundles/farm.pak3d"), stored);
-  ::kill(cutServer, SIGTERM);
-  for (int i = 0; i < 100 && ::kill(cutServer, 0) == 0; ++i) ::usleep(50000);
+  cutServer.Stop();
   fs::remove_all(tree);
   fs::remove_all(data);
-  fs::remove(logFile);
-  fs::remove(cutLog);
   fs::remove(script);
   fs::remove(cutScript);
 }

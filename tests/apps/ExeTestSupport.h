@@ -24,12 +24,12 @@ inline std::filesystem::path TempDir(const std::string& what) {
   return std::filesystem::temp_directory_path() / ("catalive-e2e-" + what + "-" + std::to_string(::getpid()));
 }
 
-// catalive-server over a folder of the source tree; stopped when it goes out of scope.
+// catalive-server over a folder (a full path); stopped when it goes out of scope.
 class ContentServer {
  public:
   explicit ContentServer(const std::string& root, const std::string& extraArgs = "") {
     log_ = TempDir("server-log-" + std::to_string(++count_));
-    const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + CATALIVE_SOURCE_DIR + "/" + root +
+    const std::string command = std::string(CATALIVE_SERVER_EXE) + " --root " + root +
                                 " --port 0 " + extraArgs + " > " + log_.string() + " 2>&1 & echo $!";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return;

@@ -26,7 +26,7 @@ class TapChainExeTest : public ::testing::Test {
 };
 
 TEST_F(TapChainExeTest, ATapOnAPageButtonRunsTheChainAndLosingThePageEndsIt) {
-  exetest::ContentServer server("samples/server");
+  exetest::ContentServer server(CATALIVE_SOURCE_DIR "/samples/server");
   ASSERT_FALSE(server.url().empty());
   // Tap the store button once the page's buttons have popped up; quit once the page has left the camera.
   const exetest::Run run = RunWithScript(server.url(), R"([
