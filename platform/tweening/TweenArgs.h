@@ -36,6 +36,7 @@ class TweenArgs {
     return *this;
   }
   TweenArgs& Set(std::string key, double value) { return Set(std::move(key), TweenValue(static_cast<float>(value))); }
+  TweenArgs& Set(std::string key, int value) { return Set(std::move(key), TweenValue(value)); }
   TweenArgs& Set(std::string key, const char* value) { return Set(std::move(key), TweenValue(std::string(value))); }
   TweenArgs& Set(std::string key, engine::SceneObject* object) {
     return Set(std::move(key), TweenValue(engine::Ref<engine::SceneObject>(object)));
