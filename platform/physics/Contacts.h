@@ -39,7 +39,7 @@ struct RaycastHit {
   glm::vec3 point{0.0f};
   glm::vec3 normal{0.0f};
   float distance = 0.0f;
-  Collider* Get() const { return collider.Get(); }
+  Collider* Get() const;
   engine::SceneObject* gameObject() const;
 };
 

@@ -687,6 +687,8 @@ void RemoveCollider(Collider* collider) { W().Remove(collider); }
 bool InWorld(const Collider* collider) { return W().InWorld(collider); }
 }  // namespace detail
 
+Collider* RaycastHit::Get() const { return collider.Get(); }
+
 engine::SceneObject* RaycastHit::gameObject() const {
   Collider* c = collider.Get();
   return c ? &c->gameObject() : nullptr;
