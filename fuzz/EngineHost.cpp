@@ -11,6 +11,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Time.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
+#include "kit/KitTypes.h"
 #include "localization/LocalizationManager.h"
 #include "render/RenderSystem.h"
 #include "ui/UiTypes.h"
@@ -35,6 +36,7 @@ void InitEngine() {
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  RegisterKitTypes();
   // Localised labels look their texts up as they wake, as in the app.
   localization::LocalizationManager::LoadTerms((SourceDir() / "assets" / "localization" / "terms.csv").string());
   ResetEngine();

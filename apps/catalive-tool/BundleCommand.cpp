@@ -22,6 +22,8 @@
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
+#include "kit/KitTypes.h"
+#include "render/RenderSystem.h"
 #include "ui/UIWidgets.h"
 #include "uiflow/LocalizedText.h"
 
@@ -98,6 +100,8 @@ class BundleCommand : public ToolCommand {
       RegisterArTypes();
       RegisterContentTypes();
       imagetarget::RegisterImageTargetTypes();
+      render::RegisterRenderTypes();
+      RegisterKitTypes();
       engine::Log::SetTerminalEnabled(false);
     }
     for (const auto& name : bundle->GetAllScenePaths()) {
