@@ -7,6 +7,7 @@
 #include "engine/Assets.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
+#include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneObject.h"
@@ -16,6 +17,7 @@
 #include "kit/ConditionBase.h"
 #include "kit/EventBase.h"
 #include "kit/KitTypes.h"
+#include "render/RenderSystem.h"
 #include "tweening/Tweener.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +68,9 @@ class KitTest : public ::testing::Test {
     engine::Engine::SetClock(clock_);
     engine::Time::SetTimeScale(1.0f);
     engine::Random::InitState(12345);
+    engine::RegisterEngineTypes();
+    render::RegisterRenderTypes();
     RegisterKitTypes();
-    engine::TypeRegistry::Register<engine::AudioSource>("AudioSource");
     engine::TypeRegistry::Register<ProbeAction>("ProbeAction");
     engine::TypeRegistry::Register<FixedCondition>("FixedCondition");
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
