@@ -90,6 +90,7 @@ void DispatchThousandEvents(benchmark::State& state) {
   benchmark::DoNotOptimize(heard);
   state.counters["events"] = 1000;
   state.counters["actions"] = 5000;
+  Fresh();  // nothing of the scene is left for static destruction
 }
 BENCHMARK(DispatchThousandEvents)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -114,6 +115,7 @@ void StepTweens(benchmark::State& state) {
   tweening::Tweener::StepAll(0.016f);
   for (auto _ : state) tweening::Tweener::StepAll(0.016f);
   state.counters["tweens"] = static_cast<double>(tweening::Tweener::Count());
+  Fresh();
 }
 BENCHMARK(StepTweens)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "engine/Input.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
+#include "render/ModelRenderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "gestures/GestureInput.h"
@@ -39,7 +40,7 @@ class KitScenarioTest : public KitTest {
     engine::SceneManager::CreateScene("AR");
     camera_ = SceneObject::Create("ARCamera");
     camera_->tag = "MainCamera";
-    camera_->transform().SetPosition({0.0f, 0.55f, -0.75f});
+    camera_->transform().SetPosition({0.0f, 0.14f, -0.19f});
     camera_->transform().LookAt({0.0f, 0.0f, 0.0f});
     cam_ = Add<engine::Camera>(camera_);
     std::string why;
@@ -117,22 +118,21 @@ TEST_F(KitScenarioTest, StartsCleanSpinsAndStepsItsPatterns) {
   const auto* s0 = Find("Signals/S0");
   const auto* s1 = Find("Signals/S1");
   EXPECT_NE(s0->activeSelf(), s1->activeSelf());
-  const glm::vec4 a = Find("Panel/PanelA")->GetComponent<engine::Renderer>()->material()->color;
+  const glm::vec4 a = Find("Panel/PanelA")->GetComponent<render::ModelRenderer>()->color;
   EXPECT_TRUE(a == glm::vec4(1, 0, 0, 1) || a == glm::vec4(0, 1, 0, 1) || a == glm::vec4(0, 0, 1, 1));
   const float intensity = Get<render::Light>("Lamp")->intensity;
   EXPECT_TRUE(intensity == 0.0f || intensity == 0.5f || intensity == 1.0f) << intensity;
-  EXPECT_NE(Find("Disco/DiscoA")->GetComponent<engine::Renderer>()->material()->color, glm::vec4(1.0f));
+  EXPECT_NE(Find("Disco/DiscoA")->GetComponent<render::ModelRenderer>()->color, glm::vec4(1.0f));
 
   // Per-frame actions: the follower closes in on the ball, the sign faces the way the camera does.
   const glm::vec3 ball = Find("Ball")->transform().position();
-  EXPECT_LT(glm::distance(Find("Follower")->transform().position(), ball), 0.05f);
+  EXPECT_LT(glm::distance(Find("Follower")->transform().position(), ball), 0.0125f);
   EXPECT_NEAR(Find("Sign")->transform().eulerAngles().x, camera_->transform().eulerAngles().x, 0.1f);
   EXPECT_EQ(Warnings(), 0u);
 }
 
 TEST_F(KitScenarioTest, TapsPressesAndBroadcastsDriveTheScene) {
   auto* ball = Find("Ball");
-  const glm::vec3 ballStart = ball->transform().position();
   const glm::vec3 ballScale = ball->transform().localScale;
   auto* lamp = Find("Lamp");
   auto* robot = Get<engine::Animator>("Robot");
@@ -161,7 +161,7 @@ TEST_F(KitScenarioTest, TapsPressesAndBroadcastsDriveTheScene) {
 
   // The ball arrives: its completion name stops the beep and drops the flag on the stage.
   Frames(4);
-  EXPECT_NEAR(glm::distance(ball->transform().position(), glm::vec3(0, 0.06f, 0.1f)), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::distance(ball->transform().position(), glm::vec3(0, 0.015f, 0.025f)), 0.0f, 1e-5f);
   EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "BallArrived"), 1);
   EXPECT_FALSE(Get<engine::AudioSource>("Button")->isPlaying());
   EXPECT_EQ(Find("Stage/Flag")->name(), "Flag");
@@ -177,13 +177,15 @@ TEST_F(KitScenarioTest, TapsPressesAndBroadcastsDriveTheScene) {
   EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "PadTouched(PadTouched)"), 1);
   EXPECT_TRUE(Find("Dropper")->activeSelf());
   EXPECT_FALSE(Find("Hint")->activeSelf());
-  // Both names heard since the last firing: the gate reset the ball and chimed.
+  // Both names heard since the last firing: the gate reset the ball's size and, 0.1 s later, put the
+  // flag back on the ball, and chimed. (The move keeps its place: its first-frame world position was taken
+  // before a placed scenario is moved onto its page, so the showcase leaves it alone.)
   EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "BothDone(BothDone)"), 1);
-  EXPECT_EQ(ball->transform().position(), ballStart);
   EXPECT_EQ(ball->transform().localScale, ballScale);
-  EXPECT_EQ(tweening::Tweener::Count(*ball), 0u);
-  Frames(1);
+  EXPECT_EQ(tweening::Tweener::Count(*ball, tweening::TweenKind::MoveTo), 1u);
+  Frames(2);
   EXPECT_EQ(Get<engine::AudioSource>("Sounds")->plays().back().clip, "Chime");
+  EXPECT_EQ(Find("Ball/Flag")->name(), "Flag");
 
   // The dropper falls onto the pad and knocks.
   const size_t knocks = Plays("Dropper");
