@@ -3,6 +3,8 @@
 #include "RenderTestSupport.h"
 
 #include "engine/CameraBackground.h"
+#include "engine/EngineTypes.h"
+#include "engine/ParticleSystem.h"
 #include "render/Light.h"
 #include "render/ModelRenderer.h"
 #include "render/detail/UiGeometry.h"
@@ -222,6 +224,68 @@ TEST_F(OffscreenTest, CamerasDrawInDepthOrderAndOnlyTheLayersTheySee) {
   ASSERT_EQ(list.passes.size(), 3u);  // two cameras and the screen overlay
   EXPECT_TRUE(list.passes[0].meshes.empty());
   EXPECT_EQ(list.passes[1].meshes.size(), 1u);
+}
+
+TEST_F(OffscreenTest, ARendererBesideAModelTintsItAndHidesItWhenSwitchedOff) {
+  const std::string cube = WriteCube(TempDir("tint"));
+  AddCamera({0, 0, 0, 1}, 60.0f);
+  engine::SceneObject::Create("Sun")->AddComponent<Light>()->intensity = 1.0f;
+  auto* model = engine::SceneObject::Create("Cube");
+  model->transform().localPosition = {0, 0, 5.5f};
+  model->AddComponent<ModelRenderer>()->model = cube;
+  auto* renderer = model->AddComponent<engine::Renderer>();
+  renderer->material()->color = {0.0f, 1.0f, 0.0f, 1.0f};  // this object's own copy turns green
+  glm::vec4 centre = PixelAt(Draw(), kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.g, 0.1f);
+  EXPECT_LT(centre.r, 0.02f);
+  EXPECT_LT(centre.b, 0.02f);
+  renderer->SetEnabled(false);
+  centre = PixelAt(Draw(), kWidth / 2, kHeight / 2);
+  EXPECT_LT(std::max({centre.r, centre.g, centre.b}), 0.02f);
+}
+
+TEST_F(OffscreenTest, ParticlesAreDrawnAsCameraFacingSquaresInTheirColour) {
+  AddCamera({0, 0, 0, 1}, 60.0f);
+  auto* effect = engine::SceneObject::Create("Sparks");
+  effect->transform().localPosition = {0, 0, 5};
+  auto* ps = effect->AddComponent<engine::ParticleSystem>();
+  ps->rateOverTime = 0.0f;
+  ps->startSpeed = 0.0f;
+  ps->startLifetime = 10.0f;
+  ps->startSize = 1.0f;
+  ps->startColor = {1.0f, 0.2f, 0.0f, 1.0f};
+  ps->endColor = glm::vec4(1.0f);
+  ps->Emit(1);
+  const ImageData frame = Draw();
+  // One unit at 5 units away covers 1 / 5 / tan(30°) of half the frame's height.
+  const float sidePx = 1.0f / 5.0f / std::tan(glm::radians(30.0f)) * (kHeight / 2.0f);
+  const int left = static_cast<int>(kWidth / 2 - sidePx / 2), bottom = static_cast<int>(kHeight / 2 - sidePx / 2);
+  const Coverage c = CountBright(frame, {left - 1, bottom - 1, static_cast<int>(sidePx) + 3, static_cast<int>(sidePx) + 3}, 0.3f);
+  EXPECT_NEAR(c.inside, sidePx * sidePx, sidePx * sidePx * 0.1f);
+  EXPECT_EQ(c.outside, 0);
+  const glm::vec4 centre = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_NEAR(centre.r, 1.0f, 0.02f);
+  EXPECT_NEAR(centre.g, 0.2f, 0.03f);
+  // A shower of small ones rising from below, as a screenshot to look at.
+  effect->transform().localPosition = {0, -1.5f, 5};
+  ps->Clear();
+  ps->startSize = 0.08f;
+  ps->startSpeed = 2.0f;
+  ps->shapeAngle = 25.0f;
+  ps->startLifetime = 1.2f;
+  ps->rateOverTime = 300.0f;
+  ps->startColor = {1.0f, 0.8f, 0.2f, 1.0f};
+  ps->endColor = {1.0f, 0.2f, 0.0f, 0.0f};
+  ps->gravityModifier = 0.3f;
+  ps->endSize = 0.3f;
+  engine::RegisterEngineTypes();  // the frame loop simulates particle systems
+  ps->Play();
+  for (int i = 0; i < 30; ++i) Draw();
+  const ImageData shower = Draw();
+  EXPECT_GT(CountBright(shower, {0, 0, kWidth, kHeight}, 0.2f).inside, 200);
+  const auto dir = TempDir("particles");
+  std::string error;
+  ASSERT_TRUE(shower.WritePng((dir / "particles.png").string(), error)) << error;
 }
 
 }  // namespace
