@@ -132,21 +132,37 @@ struct Record {
   glm::vec3 lastPosition{0.0f};
   glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 preStepVelocity{0.0f};
+  // What the object carries, looked up again only when its components change (lookups cast through types).
+  size_t seenComponents = static_cast<size_t>(-1);
+  engine::Ref<Rigidbody> rigidbody;
+  bool listens = false;  // some component of the object hears contacts
+  std::shared_ptr<const std::vector<engine::Ref<engine::Component>>> listeners;
 
   btRigidBody* rigid() const { return body == BodyKind::Static ? nullptr : static_cast<btRigidBody*>(object.get()); }
 };
 
 struct PairState {
-  Record* a = nullptr;  // the lower key
+  uint64_t ka = 0, kb = 0;  // ka < kb
+  Record* a = nullptr;
   Record* b = nullptr;
   bool trigger = false;
-  std::vector<ContactPoint> pointsOnA;  // normals towards a
+  uint32_t first = 0, count = 0;  // points (normals towards a) in the world's point list
+  bool operator<(const PairState& o) const { return ka != o.ka ? ka < o.ka : kb < o.kb; }
+  bool SameKey(const PairState& o) const { return ka == o.ka && kb == o.kb; }
+};
+
+// One touching manifold as Bullet lists it, before pairs are formed.
+struct RawContact {
+  PairState pair;
+  const btPersistentManifold* manifold = nullptr;
+  bool swap = false;
 };
 
 struct Event {
   enum Kind { Enter, Stay, Exit } kind;
   bool trigger;
   Collision collision;
+  std::shared_ptr<const std::vector<engine::Ref<engine::Component>>> listeners;  // on this collider's object
 };
 
 struct LayerFilter : btOverlapFilterCallback {
@@ -207,6 +223,9 @@ class World {
     ResetSettings();
     filter_.ignore = &ignore_;
     world_.getPairCache()->setOverlapFilterCallback(&filter_);
+    // Six solver passes per step, as game engines default to; Bullet's ten cost much and stacks of a
+    // few bodies settle as well.
+    world_.getSolverInfo().m_numIterations = 6;
   }
   ~World() { Clear(); }
 
@@ -241,14 +260,10 @@ class World {
     if (it == index_.end()) return;
     Record* r = it->second;
     // A touch that ends because a collider left the world still ends once, for both sides.
-    for (auto p = pairs_.begin(); p != pairs_.end();) {
-      if (p->second.a == r || p->second.b == r) {
-        QueueExit(p->second);
-        p = pairs_.erase(p);
-      } else {
-        ++p;
-      }
+    for (const PairState& p : pairs_) {
+      if (p.a == r || p.b == r) QueueExit(p);
     }
+    std::erase_if(pairs_, [r](const PairState& p) { return p.a == r || p.b == r; });
     Unbuild(*r);
     index_.erase(it);
     std::erase_if(records_, [r](const std::unique_ptr<Record>& x) { return x.get() == r; });
@@ -273,11 +288,11 @@ class World {
       engine::Transform& t = c->transform();
       const glm::vec3 position = t.position();
       const glm::quat rotation = t.rotation();
-      Signature s = SignatureOf(*c, position, rotation);
+      Signature s = SignatureOf(r, *c, position, rotation);
       if (!r.built || !Same(s, r.signature)) Build(r, *c, s);
       r.layer = std::clamp(c->gameObject().layer, 0, 31);
       if (!r.object) continue;
-      Rigidbody* rb = r.body == BodyKind::Static ? nullptr : c->attachedRigidbody();
+      Rigidbody* rb = r.body == BodyKind::Static ? nullptr : BodyOf(r, *c);
       const bool moved = glm::distance(position, r.lastPosition) > 1e-5f ||
                          std::abs(glm::dot(rotation, r.lastRotation)) < 1.0f - 1e-6f;
       btTransform pose(Bt(glm::normalize(rotation)), Bt(position));
@@ -321,7 +336,7 @@ class World {
       t.SetRotation(Glm(pose.getRotation()));
       r.lastPosition = t.position();
       r.lastRotation = t.rotation();
-      if (Rigidbody* rb = c->attachedRigidbody()) BodyAccess::ReadBack(*rb, *r.rigid());
+      if (Rigidbody* rb = BodyOf(r, *c)) BodyAccess::ReadBack(*rb, *r.rigid());
     }
     CollectContacts();
     Deliver();
@@ -340,10 +355,27 @@ class World {
   int pairCount() const { return static_cast<int>(pairs_.size()); }
 
  private:
-  Signature SignatureOf(Collider& c, const glm::vec3& position, const glm::quat& rotation) const {
+  static Rigidbody* BodyOf(Record& r, Collider& c) {
+    const size_t n = c.gameObject().components().size();
+    if (n != r.seenComponents || (r.rigidbody.Handle().slot != 0 && !r.rigidbody)) {
+      r.seenComponents = n;
+      Rigidbody* rb = c.gameObject().GetComponent<Rigidbody>();
+      r.rigidbody = rb ? engine::Ref<Rigidbody>(rb) : engine::Ref<Rigidbody>();
+      auto listeners = std::make_shared<std::vector<engine::Ref<engine::Component>>>();
+      for (const auto& comp : c.gameObject().components()) {
+        if (dynamic_cast<ContactListener*>(comp.get())) listeners->emplace_back(comp.get());
+      }
+      r.listens = !listeners->empty();
+      r.listeners = std::move(listeners);
+    }
+    Rigidbody* rb = r.rigidbody.Get();
+    return rb && rb->enabled() ? rb : nullptr;
+  }
+
+  static Signature SignatureOf(Record& r, Collider& c, const glm::vec3& position, const glm::quat& rotation) {
     Signature s;
     s.kind = c.kind();
-    Rigidbody* rb = c.attachedRigidbody();
+    Rigidbody* rb = BodyOf(r, c);
     s.body = !rb ? BodyKind::Static : rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
     s.trigger = c.isTrigger;
     s.center = c.center;
@@ -530,7 +562,7 @@ class World {
       if (!s.gravity) body->setGravity(btVector3(0, 0, 0));
       if (s.body == BodyKind::Dynamic) {
         if (wasDynamic) {
-          if (Rigidbody* rb = c.attachedRigidbody()) BodyAccess::KeepVelocity(*rb);
+          if (Rigidbody* rb = BodyOf(r, c)) BodyAccess::KeepVelocity(*rb);
         }
       }
     } else {
@@ -561,7 +593,7 @@ class World {
     c.collider = other->collider;
     if (Collider* o = other->collider.Get()) {
       c.gameObject = engine::Ref<engine::SceneObject>(&o->gameObject());
-      if (Rigidbody* rb = o->attachedRigidbody()) c.rigidbody = engine::Ref<Rigidbody>(rb);
+      if (Rigidbody* rb = BodyOf(*other, *o)) c.rigidbody = engine::Ref<Rigidbody>(rb);
     }
     return c;
   }
@@ -575,57 +607,73 @@ class World {
     for (int side = 0; side < 2; ++side) {
       Record* self = side == 0 ? p.a : p.b;
       Record* other = side == 0 ? p.b : p.a;
-      pendingEvents_.push_back({Event::Exit, p.trigger, MakeCollision(self, other)});
+      if (self->listens) pendingEvents_.push_back({Event::Exit, p.trigger, MakeCollision(self, other), self->listeners});
     }
   }
 
   void CollectContacts() {
-    std::map<std::pair<uint64_t, uint64_t>, PairState> current;
+    // Touching manifolds, sorted into pairs of colliders; compared with last step's pairs in one merge.
+    raw_.clear();
     const int manifolds = dispatcher_.getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
-      btPersistentManifold* manifold = dispatcher_.getManifoldByIndexInternal(m);
+      const btPersistentManifold* manifold = dispatcher_.getManifoldByIndexInternal(m);
       if (manifold->getNumContacts() == 0) continue;
       auto* r0 = static_cast<Record*>(manifold->getBody0()->getUserPointer());
       auto* r1 = static_cast<Record*>(manifold->getBody1()->getUserPointer());
       if (!r0 || !r1 || r0 == r1) continue;
-      const bool swap = r1->key < r0->key;
-      Record* a = swap ? r1 : r0;
-      Record* b = swap ? r0 : r1;
-      PairState& pair = current[{a->key, b->key}];
-      pair.a = a;
-      pair.b = b;
-      pair.trigger = a->trigger || b->trigger;
-      for (int i = 0; i < manifold->getNumContacts(); ++i) {
-        const btManifoldPoint& pt = manifold->getContactPoint(i);
+      RawContact c;
+      c.swap = r1->key < r0->key;
+      c.pair.a = c.swap ? r1 : r0;
+      c.pair.b = c.swap ? r0 : r1;
+      c.pair.ka = c.pair.a->key;
+      c.pair.kb = c.pair.b->key;
+      c.pair.trigger = c.pair.a->trigger || c.pair.b->trigger;
+      c.manifold = manifold;
+      raw_.push_back(c);
+    }
+    std::sort(raw_.begin(), raw_.end(), [](const RawContact& x, const RawContact& y) { return x.pair < y.pair; });
+    next_.clear();
+    nextPoints_.clear();
+    for (const RawContact& c : raw_) {
+      if (next_.empty() || !next_.back().SameKey(c.pair)) {
+        next_.push_back(c.pair);
+        next_.back().first = static_cast<uint32_t>(nextPoints_.size());
+        next_.back().count = 0;
+      }
+      for (int i = 0; i < c.manifold->getNumContacts(); ++i) {
+        const btManifoldPoint& pt = c.manifold->getContactPoint(i);
         ContactPoint cp;
         cp.point = (Glm(pt.getPositionWorldOnA()) + Glm(pt.getPositionWorldOnB())) * 0.5f;
         // Bullet's normal points from body1 towards body0.
         const glm::vec3 towards0 = Glm(pt.m_normalWorldOnB);
-        cp.normal = swap ? -towards0 : towards0;
+        cp.normal = c.swap ? -towards0 : towards0;
         cp.separation = pt.getDistance();
-        pair.pointsOnA.push_back(cp);
+        nextPoints_.push_back(cp);
+        ++next_.back().count;
       }
     }
-    for (auto& [key, pair] : current) {
-      auto before = pairs_.find(key);
-      const bool began = before == pairs_.end();
+    size_t old = 0;
+    for (const PairState& pair : next_) {
+      while (old < pairs_.size() && pairs_[old] < pair) QueueExit(pairs_[old++]);
+      const bool began = !(old < pairs_.size() && pairs_[old].SameKey(pair));
+      if (!began) ++old;
       for (int side = 0; side < 2; ++side) {
         Record* self = side == 0 ? pair.a : pair.b;
         Record* other = side == 0 ? pair.b : pair.a;
-        Event e{began ? Event::Enter : Event::Stay, pair.trigger, MakeCollision(self, other)};
+        if (!self->listens) continue;
+        Event e{began ? Event::Enter : Event::Stay, pair.trigger, MakeCollision(self, other), self->listeners};
         e.collision.relativeVelocity = began ? other->preStepVelocity - self->preStepVelocity
                                              : CurrentVelocity(*other) - CurrentVelocity(*self);
-        e.collision.contacts = pair.pointsOnA;
+        e.collision.contacts.assign(nextPoints_.begin() + pair.first, nextPoints_.begin() + pair.first + pair.count);
         if (side == 1) {
           for (ContactPoint& cp : e.collision.contacts) cp.normal = -cp.normal;
         }
         pendingEvents_.push_back(std::move(e));
       }
     }
-    for (auto& [key, pair] : pairs_) {
-      if (!current.count(key)) QueueExit(pair);
-    }
-    pairs_ = std::move(current);
+    while (old < pairs_.size()) QueueExit(pairs_[old++]);
+    pairs_.swap(next_);
+    points_.swap(nextPoints_);
   }
 
   void Deliver() {
@@ -634,11 +682,8 @@ class World {
     for (const Event& e : events) {
       Collider* self = e.collision.thisCollider.Get();
       if (!self || !self->gameObject().activeInHierarchy()) continue;
-      std::vector<engine::Ref<engine::Component>> listeners;
-      for (const auto& comp : self->gameObject().components()) {
-        if (comp->enabled() && dynamic_cast<ContactListener*>(comp.get())) listeners.emplace_back(comp.get());
-      }
-      for (const auto& ref : listeners) {
+      if (!e.listeners) continue;
+      for (const auto& ref : *e.listeners) {
         engine::Component* comp = ref.Get();
         if (!comp || !comp->isActiveAndEnabled()) continue;
         auto* l = dynamic_cast<ContactListener*>(comp);
@@ -660,7 +705,9 @@ class World {
   std::array<uint32_t, 32> ignore_{};
   std::vector<std::unique_ptr<Record>> records_;
   std::unordered_map<Collider*, Record*> index_;
-  std::map<std::pair<uint64_t, uint64_t>, PairState> pairs_;
+  std::vector<PairState> pairs_, next_;  // sorted by key
+  std::vector<ContactPoint> points_, nextPoints_;
+  std::vector<RawContact> raw_;
   std::vector<Event> pendingEvents_;
 };
 
