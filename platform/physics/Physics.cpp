@@ -132,6 +132,7 @@ struct Record {
   glm::vec3 lastPosition{0.0f};
   glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 preStepVelocity{0.0f};
+  glm::vec3 stepPosition{0.0f};  // a kinematic body's place at the last step, for its speed
   // What the object carries, looked up again only when its components change (lookups cast through types).
   size_t seenComponents = static_cast<size_t>(-1);
   engine::Ref<Rigidbody> rigidbody;
@@ -223,6 +224,7 @@ class World {
     ResetSettings();
     filter_.ignore = &ignore_;
     world_.getPairCache()->setOverlapFilterCallback(&filter_);
+    world_.setForceUpdateAllAabbs(false);
     // Six solver passes per step, as game engines default to; Bullet's ten cost much and stacks of a
     // few bodies settle as well.
     world_.getSolverInfo().m_numIterations = 6;
@@ -298,12 +300,22 @@ class World {
       btTransform pose(Bt(glm::normalize(rotation)), Bt(position));
       switch (r.body) {
         case BodyKind::Static:
-          if (moved) r.object->setWorldTransform(pose);
+          if (moved) {
+            r.object->setWorldTransform(pose);
+            world_.updateSingleAabb(r.object.get());  // only moving bodies get theirs each step
+          }
           r.preStepVelocity = glm::vec3(0.0f);
           break;
         case BodyKind::Kinematic:
           r.motion->setWorldTransform(pose);
-          r.preStepVelocity = dt > 0.0f ? (position - r.lastPosition) / dt : glm::vec3(0.0f);
+          if (moved) {
+            r.object->setWorldTransform(pose);  // queries between steps see it there too
+            world_.updateSingleAabb(r.object.get());
+          }
+          if (dt > 0.0f) {
+            r.preStepVelocity = (position - r.stepPosition) / dt;
+            r.stepPosition = position;
+          }
           break;
         case BodyKind::Dynamic: {
           btRigidBody* body = r.rigid();
@@ -568,7 +580,7 @@ class World {
     } else {
       world_.addCollisionObject(r.object.get());
     }
-    r.lastPosition = position;
+    r.lastPosition = r.stepPosition = position;
     r.lastRotation = rotation;
   }
 
