@@ -42,7 +42,7 @@ void Wall(glm::vec3 position, glm::vec3 size) {
 }
 
 // A 6 x 6 m arena; bodies in a 10 x 10 grid, five layers high, half boxes and half balls.
-void BuildPile(int bodies) {
+void BuildPile(int bodies, bool listeners) {
   Wall({0, -0.5f, 0}, {6, 1, 6});
   Wall({-3.5f, 2, 0}, {1, 5, 6});
   Wall({3.5f, 2, 0}, {1, 5, 6});
@@ -58,15 +58,16 @@ void BuildPile(int bodies) {
       o->AddComponent<physics::BoxCollider>()->size = glm::vec3(0.45f);
     }
     o->AddComponent<physics::Rigidbody>();
-    o->AddComponent<ContactCounter>();
+    if (listeners) o->AddComponent<ContactCounter>();
   }
 }
 
 void PhysicsStep500Bodies(benchmark::State& state) {
-  const int bodies = static_cast<int>(state.range(0));
+  const int bodies = 500;
+  const bool listeners = state.range(0) != 0;  // 0: no component hears the contacts (Bullet's share alone)
   const int stepsPerPile = 240;  // four seconds: falling, piling up and jostling
   Fresh();
-  BuildPile(bodies);
+  BuildPile(bodies, listeners);
   int step = 0;
   long pairs = 0, samples = 0;
   for (auto _ : state) {
@@ -76,7 +77,7 @@ void PhysicsStep500Bodies(benchmark::State& state) {
     if (++step == stepsPerPile) {
       state.PauseTiming();
       Fresh();
-      BuildPile(bodies);
+      BuildPile(bodies, listeners);
       step = 0;
       state.ResumeTiming();
     }
@@ -85,7 +86,7 @@ void PhysicsStep500Bodies(benchmark::State& state) {
   engine::Engine::Reset();
   physics::Physics::Reset();
 }
-BENCHMARK(PhysicsStep500Bodies)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhysicsStep500Bodies)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // A lighter scene: 500 bodies side by side in one layer, dropped a little onto a floor, touching it and
 // their neighbours; two seconds per drop, before Bullet lets resting bodies sleep.

@@ -251,6 +251,15 @@ TEST_F(PhysicsTest, ForcesVelocitiesAndSleep) {
   Frames(2);
   EXPECT_FALSE(body->IsSleeping());
   EXPECT_GT(body->velocity().x, 0.0f);
+
+  // A NaN is refused with one line and the body flies on.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  body->SetVelocity({nan, 0, 0});
+  body->AddForce({0, nan, 0});
+  Frames(2);
+  EXPECT_TRUE(std::isfinite(ball->transform().position().x));
+  EXPECT_EQ(log_.Count("Rigidbody on 'Ball': SetVelocity with (nan, 0.000000, 0.000000) is not a finite vector; ignored"), 1u);
+  EXPECT_EQ(log_.Count("Rigidbody on 'Ball': AddForce with (0.000000, nan, 0.000000) is not a finite vector; ignored"), 1u);
 }
 
 TEST_F(PhysicsTest, MeshColliderFromTrianglesInCode) {
@@ -408,4 +417,20 @@ TEST_F(PhysicsTest, MeshColliderReadsItsModelOrTheRenderersModel) {
   EXPECT_EQ(hit.gameObject(), drawn);
   EXPECT_TRUE(log_.Texts().empty()) << log_.Texts().front();
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(PhysicsTest, ReshapingATouchingColliderKeepsItsTouchUnbroken) {
+  // A scale tween or a trigger turned solid rebuilds the shape; the touch goes on without a new begin.
+  engine::SceneObject* floor = Box("Floor", {0, 0, 0}, {10, 1, 10});
+  engine::SceneObject* crate = Box("Crate", {0, 1, 0}, {1, 1, 1});
+  crate->AddComponent<physics::Rigidbody>();
+  auto* log = floor->AddComponent<ContactRecorder>();
+  Frames(30);
+  ASSERT_EQ(log->Count("enter", "Crate"), 1);
+  for (int i = 0; i < 30; ++i) {
+    crate->transform().localScale = glm::vec3(1.0f + 0.01f * static_cast<float>(i));
+    Frames(1);
+  }
+  EXPECT_EQ(log->Count("enter", "Crate"), 1);
+  EXPECT_EQ(log->Count("exit", "Crate"), 0);
 }
