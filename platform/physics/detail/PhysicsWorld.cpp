@@ -100,6 +100,7 @@ bool Same(const Signature& a, const Signature& b) {
 struct Record {
   engine::Ref<Collider> collider;
   Collider* raw = nullptr;
+  const engine::SceneObject* owner = nullptr;  // for the filter only, never dereferenced
   uint64_t key = 0;
   int layer = 0;
   bool trigger = false;
@@ -119,6 +120,7 @@ struct Record {
   size_t seenComponents = static_cast<size_t>(-1);
   engine::Ref<Rigidbody> rigidbody;
   bool listens = false;  // some component of the object hears contacts
+  bool primary = true;   // the object's first enabled collider: the one that makes its body move
   std::shared_ptr<const std::vector<engine::Ref<engine::Component>>> listeners;
 
   btRigidBody* rigid() const { return body == BodyKind::Static ? nullptr : static_cast<btRigidBody*>(object.get()); }
@@ -153,7 +155,7 @@ struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     auto* r0 = static_cast<Record*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
     auto* r1 = static_cast<Record*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
-    if (!r0 || !r1) return false;
+    if (!r0 || !r1 || r0->owner == r1->owner) return false;  // parts of one object never meet
     if (((*ignore)[static_cast<size_t>(r0->layer)] >> r1->layer) & 1u) return false;
     // Two unmoved-by-physics colliders only matter when one of them is a trigger.
     if (r0->body != BodyKind::Dynamic && r1->body != BodyKind::Dynamic) return r0->trigger || r1->trigger;
@@ -201,9 +203,11 @@ class World {
       if (it->second->collider.Get() == c) return;
       Remove(c);  // a destroyed collider's record at the same address
     }
+    Refresh(c->gameObject());
     auto record = std::make_unique<Record>();
     record->collider = engine::Ref<Collider>(c);
     record->raw = c;
+    record->owner = &c->gameObject();
     record->key = Key(c);
     index_[c] = record.get();
     records_.push_back(std::move(record));
@@ -219,8 +223,18 @@ class World {
     }
     std::erase_if(pairs_, [r](const PairState& p) { return p.a == r || p.b == r; });
     Unbuild(*r);
+    if (Collider* alive = r->collider.Get()) Refresh(alive->gameObject());
     index_.erase(it);
     std::erase_if(records_, [r](const std::unique_ptr<Record>& x) { return x.get() == r; });
+  }
+
+  // The colliders of an object look at its components again (one joined or left).
+  void Refresh(const engine::SceneObject& object) {
+    for (auto& rp : records_) {
+      if (Collider* other = rp->collider.Get(); other && &other->gameObject() == &object) {
+        rp->seenComponents = static_cast<size_t>(-1);
+      }
+    }
   }
 
   bool InWorld(const Collider* c) const {
@@ -331,6 +345,13 @@ class World {
       }
       r.listens = !listeners->empty();
       r.listeners = std::move(listeners);
+      r.primary = true;
+      for (Collider* first : c.gameObject().GetComponents<Collider>()) {
+        if (first->enabled()) {
+          r.primary = first == &c;
+          break;
+        }
+      }
     }
     Rigidbody* rb = r.rigidbody.Get();
     return rb && rb->enabled() ? rb : nullptr;
@@ -341,6 +362,8 @@ class World {
     s.kind = c.kind();
     Rigidbody* rb = BodyOf(r, c);
     s.body = !rb ? BodyKind::Static : rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+    // Further colliders of a body's object move with it as kinematic parts; only the first drives it.
+    if (s.body == BodyKind::Dynamic && !r.primary) s.body = BodyKind::Kinematic;
     s.trigger = c.isTrigger;
     s.center = c.center;
     s.scale = c.transform().lossyScale();

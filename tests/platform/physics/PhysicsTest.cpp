@@ -434,3 +434,20 @@ TEST_F(PhysicsTest, ReshapingATouchingColliderKeepsItsTouchUnbroken) {
   EXPECT_EQ(log->Count("enter", "Crate"), 1);
   EXPECT_EQ(log->Count("exit", "Crate"), 0);
 }
+
+TEST_F(PhysicsTest, ABodyWithTwoCollidersIsDrivenByItsFirstAndCarriesTheOther) {
+  Box("Floor", {0, 0, 0}, {10, 1, 10});
+  engine::SceneObject* crate = Box("Crate", {0, 2, 0}, {1, 1, 1});
+  auto* lid = crate->AddComponent<physics::BoxCollider>();
+  lid->size = {1.2f, 0.2f, 1.2f};
+  lid->center = {0, 0.6f, 0};
+  crate->AddComponent<physics::Rigidbody>();
+  Frames(120);
+  EXPECT_NEAR(crate->transform().position().y, 1.0f, 0.05f);  // resting on its first box
+  EXPECT_NEAR(crate->transform().position().x, 0.0f, 0.05f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(RayFrom({0.55f, 5, 0}, {0, -1, 0}), hit));  // beside the box, on the lid
+  EXPECT_EQ(hit.Get(), lid);
+  EXPECT_NEAR(hit.point.y, 1.7f, 0.06f);
+  EXPECT_EQ(Physics::colliderCount(), 3);
+}
