@@ -162,8 +162,11 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
   engine::SceneObject& co = camera.gameObject();
   int tw = width, th = height;
   if (!camera.targetTexture.empty()) {
-    pass.target = cache_.Target(camera.targetTexture, 1024, 1024);
-    tw = th = 1024;
+    // Sized as the camera asks; GL limits and memory keep each side at most 8192.
+    auto side = [](float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(std::round(v), 1.0f, 8192.0f)) : 1024; };
+    tw = side(camera.targetTextureSize.x);
+    th = side(camera.targetTextureSize.y);
+    pass.target = cache_.Target(camera.targetTexture, tw, th);
   }
   const glm::vec4 r = glm::clamp(camera.rect, glm::vec4(0.0f), glm::vec4(1.0f));
   pass.viewport = {static_cast<int>(r.x * tw), static_cast<int>(r.y * th), std::max(1, static_cast<int>(r.z * tw)),
@@ -196,10 +199,17 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
       if (!IsEnabled(*mr) || mr->model.empty()) continue;
       const UploadedModel* model = cache_.Model(engine::AssetDatabase::Resolve(mr->model, ""));
       if (!model) continue;
+      const auto& nodes = mr->nodeObjects();
       for (const ModelPart& part : model->data.parts) {
         MeshDraw d;
         d.mesh = model->meshes[static_cast<size_t>(part.mesh)];
         d.model = world * part.matrix;
+        // A part follows its node's object; one switched off or destroyed is not drawn.
+        if (part.nodeIndex >= 0 && static_cast<size_t>(part.nodeIndex) < nodes.size()) {
+          engine::SceneObject* node = nodes[static_cast<size_t>(part.nodeIndex)].Get();
+          if (!node || !node->activeInHierarchy()) continue;
+          d.model = node->transform().localToWorldMatrix();
+        }
         if (part.material >= 0) {
           const ModelMaterial& mm = model->data.materials[static_cast<size_t>(part.material)];
           d.material.baseColor = mm.baseColor;
