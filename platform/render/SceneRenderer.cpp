@@ -82,6 +82,8 @@ SceneRenderer::~SceneRenderer() = default;
 void SceneRenderer::Release() {
   if (cameraTexture_) cache_.device().DestroyTexture(cameraTexture_);
   cameraTexture_ = {};
+  if (particleTexture_) cache_.device().DestroyTexture(particleTexture_);
+  particleTexture_ = {};
   cameraFrameId_ = 0;
   particles_.clear();
 }
@@ -427,6 +429,18 @@ void SceneRenderer::AddText(DrawList& out, Pass& pass, const glm::mat4& m, glm::
   }
 }
 
+TextureHandle SceneRenderer::MakeDotTexture(RenderDevice& device) {
+  constexpr int kSize = 32;
+  std::vector<uint8_t> pixels(kSize * kSize * 4, 255);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float r = glm::length(glm::vec2(x + 0.5f, y + 0.5f) / (kSize * 0.5f) - 1.0f);
+      pixels[static_cast<size_t>((y * kSize + x) * 4 + 3)] = static_cast<uint8_t>(255.0f * glm::clamp(1.0f - r, 0.0f, 1.0f));
+    }
+  }
+  return device.CreateTexture(kSize, kSize, PixelFormat::RGBA8, pixels.data());
+}
+
 void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& view, int cullingMask) {
   // Simulated once per frame however many cameras draw them.
   const bool step = particleFrame_ != engine::Time::frameCount();
@@ -457,7 +471,8 @@ void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& vi
           state->emitDebt += dt * 20.0f;
           while (state->emitDebt >= 1.0f && state->particles.size() < 500) {
             state->emitDebt -= 1.0f;
-            const glm::vec3 spread(range(-0.3f, 0.3f), 1.0f, range(-0.3f, 0.3f));
+            // Speeds follow the object's scale, so a sparkle on a page stays near the page.
+            const glm::vec3 spread = glm::vec3(range(-0.3f, 0.3f), 1.0f, range(-0.3f, 0.3f)) * o.transform().lossyScale().x;
             state->particles.push_back({o.transform().position(), o.transform().rotation() * spread, 0.0f, 1.0f});
           }
         }
@@ -465,15 +480,16 @@ void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& vi
       if (!Sees(cullingMask, o.layer)) continue;
       UiContext plain;
       plain.screen = false;
+      if (!state->particles.empty() && !cache_.device().IsValid(particleTexture_)) particleTexture_ = MakeDotTexture(cache_.device());
       for (const auto& p : state->particles) {
         const float fade = 1.0f - p.age / p.life;
-        const float size = 0.05f * o.transform().lossyScale().x;
+        const float size = 0.015f * o.transform().lossyScale().x;
         glm::mat4 m(1.0f);
         m[0] = glm::vec4(right * size, 0);
         m[1] = glm::vec4(up * size, 0);
         m[2] = glm::vec4(glm::cross(right, up), 0);
         m[3] = glm::vec4(p.position, 1);
-        AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, glm::vec4(1, 1, 1, fade), {}, &plain);
+        AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, glm::vec4(1, 1, 1, fade), particleTexture_, &plain);
       }
     }
   });
