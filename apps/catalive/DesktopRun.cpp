@@ -5,6 +5,8 @@
 
 #include "animation/AnimationTypes.h"
 #include "audio/AudioSystem.h"
+#include "video/MoviePlayer.h"
+#include "video/VideoPlayer.h"
 #include "app/AppTypes.h"
 #include "ar/WorldButtonView.h"
 #include "ar/ArEngineStarter.h"
@@ -304,6 +306,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  video::RegisterVideoTypes();
+  video::MoviePlayer::SetHeadless(o.headless);
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

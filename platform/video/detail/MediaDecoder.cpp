@@ -388,7 +388,9 @@ void MediaDecoder::VideoLoop() {
     out.height = frame->height;
     out.pixels = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
     f.sws = sws_getCachedContext(f.sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-                                 frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 frame->height, AV_PIX_FMT_RGBA,
+                                 // The fast converter leaves the last pixels of a row unset unless the width is a multiple of 16.
+                                 frame->width % 16 == 0 ? SWS_BILINEAR : SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!f.sws) return;
     uint8_t* dst[4] = {out.pixels->data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {out.width * 4, 0, 0, 0};

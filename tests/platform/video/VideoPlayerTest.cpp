@@ -1,4 +1,5 @@
 #include "video/VideoPlayer.h"
+#include "video/MoviePlayer.h"
 
 #include "../render/RenderTestSupport.h"
 #include "audio/AudioSystem.h"
@@ -250,6 +251,11 @@ TEST_F(VideoPlayerTest, PlayBeforePreparedStartsWhenReadyAndStopForgetsTheStream
   engine::Engine::StepFrames(25, kStep);
   EXPECT_GT(p.frame(), 5);
   ExpectPictureIsFrame(p);
+  // Every pixel of a row is converted, whatever the width (426 is no multiple of 16).
+  const VideoPicture& picture = *p.picture();
+  const size_t lastPixel = (static_cast<size_t>(picture.height / 2) * static_cast<size_t>(picture.width) + static_cast<size_t>(picture.width - 1)) * 4;
+  EXPECT_EQ(picture.pixels[lastPixel + 3], 255);
+  EXPECT_GT(picture.pixels[lastPixel + 1], 100);  // the fruits' green
   p.Stop();
   EXPECT_FALSE(p.isPlaying());
   EXPECT_FALSE(p.isPrepared());
@@ -377,8 +383,8 @@ TEST_F(VideoDrawTest, PictureFillsTheCameraViewLetterboxed) {
   EXPECT_GT(at(160, 10)[0], 200);
   EXPECT_LT(at(160, 10)[2], 50);
   EXPECT_GT(at(160, 230)[0], 200);
-  // The picture's blue background in the middle, and the bar code in its bottom strip: 37 = bits 0, 2, 5.
-  EXPECT_GT(at(40, 60)[2], at(40, 60)[0] + 40);
+  // The picture's blue background reaches both sides, and the bar code fills its bottom strip: 37 = bits 0, 2, 5.
+  for (int x : {0, 40, 319}) EXPECT_GT(at(x, 60)[2], at(x, 60)[0] + 40) << "column " << x;
   const int stripY = 30 + 180 - 180 / 16;
   for (int k = 0; k < 12; ++k) {
     const int x = k * 320 / 12 + 320 / 24;
@@ -387,6 +393,18 @@ TEST_F(VideoDrawTest, PictureFillsTheCameraViewLetterboxed) {
   }
   std::string error;
   EXPECT_TRUE(frame.WritePng((fs::temp_directory_path() / "catalive-video-letterbox.png").string(), error)) << error;
+}
+
+// Headless, the platform's movie player only logs what it would play.
+TEST(MoviePlayerTest, HeadlessLogsThePath) {
+  engine::LogCapture log;
+  MoviePlayer::SetHeadless(true);
+  MoviePlayer::ResetPlayed();
+  EXPECT_TRUE(MoviePlayer::Play("/videos/intro.mp4"));
+  EXPECT_TRUE(log.Contains("MoviePlayer: playing /videos/intro.mp4"));
+  ASSERT_EQ(MoviePlayer::played().size(), 1u);
+  EXPECT_EQ(MoviePlayer::played()[0], "/videos/intro.mp4");
+  MoviePlayer::SetHeadless(false);
 }
 
 }  // namespace
