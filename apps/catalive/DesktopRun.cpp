@@ -5,8 +5,6 @@
 
 #include "animation/AnimationTypes.h"
 #include "audio/AudioSystem.h"
-#include "video/MoviePlayer.h"
-#include "video/VideoPlayer.h"
 #include "app/AppTypes.h"
 #include "ar/WorldButtonView.h"
 #include "ar/ArEngineStarter.h"
@@ -39,6 +37,7 @@
 #include "native/PermissionService.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
+#include "video/MoviePlayer.h"
 #include "video/VideoHost.h"
 
 #include <CLI/CLI.hpp>
@@ -286,6 +285,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
 
   PathUtils::SetContentUrlOverride(o.contentUrl);
   VideoHost::SetOverride(o.videoUrl);
+  video::MoviePlayer::SetHeadless(o.headless);
   if (!o.openUrls) {
     // A development run records links instead of leaving for a browser.
     engine::Application::SetUrlOpener([](const std::string& url) {
@@ -306,8 +306,6 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
-  video::RegisterVideoTypes();
-  video::MoviePlayer::SetHeadless(o.headless);
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

@@ -12,7 +12,7 @@ extern char** environ;
 namespace video {
 
 namespace {
-bool headless_ = false;
+bool headless_ = true;  // until the desktop run says it has a window, nothing is started
 std::vector<std::string> played_;
 }  // namespace
 

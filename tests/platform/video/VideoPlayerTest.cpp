@@ -404,7 +404,6 @@ TEST(MoviePlayerTest, HeadlessLogsThePath) {
   EXPECT_TRUE(log.Contains("MoviePlayer: playing /videos/intro.mp4"));
   ASSERT_EQ(MoviePlayer::played().size(), 1u);
   EXPECT_EQ(MoviePlayer::played()[0], "/videos/intro.mp4");
-  MoviePlayer::SetHeadless(false);
 }
 
 }  // namespace
