@@ -299,12 +299,12 @@ void VideoPlayer::Update() {
     due = *f;
     d.PopFront();
   }
-  if (due) {
-    show(*due);
-    if (m.audioClock && !ring.ended()) {
-      m.stats.lastAvOffset = due->time - audioTime;
-      m.stats.maxAvOffset = std::max(m.stats.maxAvOffset, std::abs(m.stats.lastAvOffset));
-    }
+  if (due) show(*due);
+  if (m.audioClock && !ring.ended() && m.frame >= 0) {
+    // In step when the sound's clock lies within the shown frame's time on screen.
+    const double start = m.frameTime, end = m.frameTime + frameSeconds;
+    m.stats.lastAvOffset = audioTime < start ? audioTime - start : (audioTime > end ? audioTime - end : 0.0);
+    m.stats.maxAvOffset = std::max(m.stats.maxAvOffset, std::abs(m.stats.lastAvOffset));
   }
   updateStats();
   if (const std::string e = d.error(); !e.empty()) return raise(e);
