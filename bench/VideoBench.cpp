@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -184,12 +185,13 @@ void BM_AvOffsetOver60s(benchmark::State& state) {
 }
 BENCHMARK(BM_AvOffsetOver60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Ten open, play 1 s, close cycles of the 720p rendition over HTTP: resident memory after the first and the last.
+// Ten open, play 1 s, close cycles of the 720p rendition over HTTP: resident memory after the first, the fifth
+// and the tenth (two rounds: the second shows whether anything keeps growing).
 void BM_OpenCloseCycles(benchmark::State& state) {
   Server server;
   RealTimeEngine();
   for (auto _ : state) {
-    long afterFirst = 0;
+    long afterFirst = 0, afterFifth = 0;
     for (int cycle = 0; cycle < 10; ++cycle) {
       auto* o = engine::SceneObject::Create("Video");
       auto* p = o->AddComponent<video::VideoPlayer>();
@@ -202,13 +204,16 @@ void BM_OpenCloseCycles(benchmark::State& state) {
       }
       engine::SceneObject::DestroyImmediate(o);
       if (cycle == 0) afterFirst = ResidentKb();
+      if (cycle == 4) afterFifth = ResidentKb();
     }
     state.counters["rss_after_first_kb"] = static_cast<double>(afterFirst);
+    state.counters["rss_after_fifth_kb"] = static_cast<double>(afterFifth);
     state.counters["rss_after_tenth_kb"] = static_cast<double>(ResidentKb());
+    std::fprintf(stderr, "open/close round: rss after cycle 1 %ld kB, 5 %ld kB, 10 %ld kB\n", afterFirst, afterFifth, ResidentKb());
   }
   engine::Engine::Reset();
 }
-BENCHMARK(BM_OpenCloseCycles)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OpenCloseCycles)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -262,6 +262,7 @@ void VideoPlayer::Update() {
       m.seekPending = false;
       m.clock = shown.time;
       show(shown);
+      if (!m.decoder) return;  // stopped by a frame-ready listener
     } else if (d.videoEnded()) {
       m.seekPending = false;
     }
@@ -299,7 +300,10 @@ void VideoPlayer::Update() {
     due = *f;
     d.PopFront();
   }
-  if (due) show(*due);
+  if (due) {
+    show(*due);
+    if (!m.decoder) return;  // stopped by a frame-ready listener
+  }
   if (m.audioClock && !ring.ended() && m.frame >= 0) {
     // In step when the sound's clock lies within the shown frame's time on screen.
     const double start = m.frameTime, end = m.frameTime + frameSeconds;

@@ -276,6 +276,29 @@ TEST_F(VideoPlayerTest, PlayBeforePreparedStartsWhenReadyAndStopForgetsTheStream
   EXPECT_LE(p.frame(), 2);
 }
 
+// A listener may stop the player from inside any notification.
+TEST_F(VideoPlayerTest, ListenersMayStopThePlayer) {
+  VideoPlayer& p = *MakePlayer(server_ + "/media/video_box-240.mp4");
+  int stopsAt = 3;
+  p.frameReady.AddListener([&](VideoPlayer& player, int64_t frame) {
+    if (frame == stopsAt) player.Stop();
+  });
+  p.Play();
+  engine::Engine::StepFrames(20, kStep);
+  EXPECT_FALSE(p.isPrepared());
+  EXPECT_FALSE(p.isPlaying());
+  // The first picture's report, before playing.
+  stopsAt = 0;
+  p.Prepare();
+  engine::Engine::StepFrames(3, kStep);
+  EXPECT_FALSE(p.isPrepared());
+  p.prepareCompleted.AddListener([](VideoPlayer& player) { player.Stop(); });
+  p.Play();
+  engine::Engine::StepFrames(3, kStep);
+  EXPECT_FALSE(p.isPrepared());
+  EXPECT_TRUE(errors_.empty());
+}
+
 // Stopping or destroying a player while it still opens a slow stream returns at once.
 TEST_F(VideoPlayerTest, StopAndDestroyDuringPrepare) {
   contentserver::ContentServerOptions slow;
