@@ -49,6 +49,20 @@ std::string LongSample() {
   return out.string();
 }
 
+// A 10 s 720p clip that is hard to compress (moving test pattern with film grain, about 5 Mbit/s),
+// so the decode rate is not flattered by the samples' flat colours.
+std::string BusySample() {
+  const fs::path dir = fs::temp_directory_path() / "catalive-video-bench";
+  const fs::path out = dir / "busy-720.mp4";
+  if (fs::exists(out)) return out.string();
+  fs::create_directories(dir);
+  const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=10 -vf noise=alls=12:allf=t "
+                              "-threads 2 -c:v libx264 -preset veryfast -b:v 5M -g 25 -pix_fmt yuv420p " +
+                              (dir / "busy.part.mp4").string() + " && mv " + (dir / "busy.part.mp4").string() + " " + out.string();
+  if (std::system(command.c_str()) != 0) return {};
+  return out.string();
+}
+
 struct Server {
   std::unique_ptr<contentserver::ContentServer> server;
   std::string url;
@@ -67,9 +81,9 @@ void RealTimeEngine() {
   engine::SceneManager::CreateScene("Bench");
 }
 
-// Decodes the whole 12 s 720p rendition as fast as it goes (RGBA conversion included).
+// Decodes a whole 720p video as fast as it goes (RGBA conversion included).
 void BM_Decode720p(benchmark::State& state) {
-  const std::string file = (kSamples / "media/video_box-720.mp4").string();
+  const std::string file = state.range(1) ? BusySample() : (kSamples / "media/video_box-720.mp4").string();
   const int threads = static_cast<int>(state.range(0));
   int64_t frames = 0;
   double seconds = 0;
@@ -95,7 +109,8 @@ void BM_Decode720p(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
   state.counters["queue_high_water"] = static_cast<double>(highWater);
 }
-BENCHMARK(BM_Decode720p)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Args: decoder threads, 0 for the sample video or 1 for the busy clip.
+BENCHMARK(BM_Decode720p)->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prepare and play at once (the worst case: nothing decoded yet) until the first picture is shown.
 void BM_FirstFrameAfterPlay(benchmark::State& state) {
