@@ -207,6 +207,7 @@ void BM_OpenCloseCycles(benchmark::State& state) {
   RealTimeEngine();
   for (auto _ : state) {
     long afterFirst = 0, afterFifth = 0;
+    double worstClose = 0;
     for (int cycle = 0; cycle < 10; ++cycle) {
       auto* o = engine::SceneObject::Create("Video");
       auto* p = o->AddComponent<video::VideoPlayer>();
@@ -217,13 +218,16 @@ void BM_OpenCloseCycles(benchmark::State& state) {
         engine::Engine::Step();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
+      const auto closing = Clock::now();
       engine::SceneObject::DestroyImmediate(o);
+      worstClose = std::max(worstClose, Ms(Clock::now() - closing));
       if (cycle == 0) afterFirst = ResidentKb();
       if (cycle == 4) afterFifth = ResidentKb();
     }
     state.counters["rss_after_first_kb"] = static_cast<double>(afterFirst);
     state.counters["rss_after_fifth_kb"] = static_cast<double>(afterFifth);
     state.counters["rss_after_tenth_kb"] = static_cast<double>(ResidentKb());
+    state.counters["worst_close_ms"] = worstClose;
     std::fprintf(stderr, "open/close round: rss after cycle 1 %ld kB, 5 %ld kB, 10 %ld kB\n", afterFirst, afterFifth, ResidentKb());
   }
   engine::Engine::Reset();
