@@ -213,6 +213,32 @@ TEST_F(VideoPlayerTest, SeekShowsTheExactFrame) {
   EXPECT_LE(p.stats().queueHighWater, 8u);
 }
 
+// Seeking over HTTP reads from the middle of the file: the content server answers the byte ranges.
+TEST_F(VideoPlayerTest, SeeksOverHttpUseByteRanges) {
+  engine::LogCapture log;
+  const std::string file = "/media/video_fruits-720.webm";
+  const auto size = fs::file_size(kSamples / ("." + file));
+  VideoPlayer& p = *MakePlayer(server_ + file);
+  ASSERT_TRUE(Prepare(p));
+  for (int64_t target : {280, 20, 199}) {
+    p.SetFrame(target);
+    engine::Engine::StepFrames(1, kStep);
+    EXPECT_EQ(p.frame(), target);
+    ExpectPictureIsFrame(p);
+  }
+  // Every answer is a part (206) of the file; some start in its middle.
+  size_t parts = 0, partial = 0;
+  for (const std::string& line : log.Texts()) {
+    if (line.rfind("catalive-server: GET " + file + " ", 0) != 0) continue;
+    ++parts;
+    EXPECT_NE(line.find(" 206 "), std::string::npos) << line;
+    if (std::stoull(line.substr(line.rfind(' ') + 1)) < size) ++partial;
+  }
+  EXPECT_GE(parts, 2u);
+  EXPECT_GE(partial, 1u);
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(VideoPlayerTest, EndRaisesLoopPointAndStopsOrLoops) {
   for (bool looping : {false, true}) {
     loops_ = 0;
