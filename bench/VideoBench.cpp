@@ -167,7 +167,8 @@ void BM_SeekToExactFrame(benchmark::State& state) {
 BENCHMARK(BM_SeekToExactFrame)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 60 s of playback in real time at about 60 engine frames a second, the sound mixed by the frame loop
-// (no sound device here): the largest offset of a shown frame from the sound clock, the queue, drops.
+// (arg 0) or taken by the sound device (arg 1): the largest offset of a shown frame from the sound clock,
+// the queue, drops.
 void BM_AvOffsetOver60s(benchmark::State& state) {
   const std::string file = LongSample();
   if (file.empty()) {
@@ -176,7 +177,10 @@ void BM_AvOffsetOver60s(benchmark::State& state) {
   }
   RealTimeEngine();
   std::string error;
-  audio::AudioSystem::Instance().Start(audio::OutputKind::Silent, error);
+  // Arg 1: SDL's sound device (with SDL_AUDIODRIVER=dummy where there is no sound card, which takes
+  // blocks at the device's pace), so the clock runs on the device thread's blocks.
+  audio::AudioSystem::Instance().Start(state.range(0) ? audio::OutputKind::Device : audio::OutputKind::Silent, error);
+  state.counters["device"] = audio::AudioSystem::Instance().output() == audio::OutputKind::Device ? 1 : 0;
   for (auto _ : state) {
     auto* o = engine::SceneObject::Create("Video");
     auto* p = o->AddComponent<video::VideoPlayer>();
@@ -198,7 +202,7 @@ void BM_AvOffsetOver60s(benchmark::State& state) {
   audio::AudioSystem::Instance().Stop();
   engine::Engine::Reset();
 }
-BENCHMARK(BM_AvOffsetOver60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AvOffsetOver60s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Ten open, play 1 s, close cycles of the 720p rendition over HTTP: resident memory after the first, the fifth
 // and the tenth (two rounds: the second shows whether anything keeps growing).
