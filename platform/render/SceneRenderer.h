@@ -72,6 +72,12 @@ class SceneRenderer {
   glm::ivec2 cameraImageSize_{0};
   int shadowMapSize_ = 1024;
   glm::vec3 ambient_{0.35f};
+  struct PictureTexture {
+    TextureHandle texture;
+    uint64_t id = 0;
+    long lastFrame = 0;
+  };
+  std::map<uint64_t, PictureTexture> pictureTextures_;  // per camera, for pictures shown in its view
 };
 
 }  // namespace render
