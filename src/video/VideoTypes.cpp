@@ -5,7 +5,7 @@
 #include "video/VideoPlayerController.h"
 #include "video/VideoPlayerSliderView.h"
 #include "video/VideoPlayerView.h"
-#include "video/Videoplayer.h"
+#include "video/StudioVideoplayer.h"
 
 void RegisterVideoPlayerTypes() {
   engine::TypeRegistry::Register<VideoPlayerController>("VideoPlayerController");

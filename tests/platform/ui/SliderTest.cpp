@@ -2,6 +2,8 @@
 
 #include "ui/Slider.h"
 
+#include "ui/EventSystem.h"
+
 #include "EngineTestSupport.h"
 #include "engine/Camera.h"
 #include "engine/EngineTypes.h"
@@ -39,6 +41,7 @@ class SliderTest : public EngineTest {
     slider_->handleRect = engine::Ref<engine::SceneObject>(handle_);
     slider_->onValueChanged.AddListener([this](float v) { changes_.push_back(v); });
     Frames(1);
+    engine::EventSystem::FitScreenCanvases();
   }
 
   engine::SceneObject* Child(const char* name, glm::vec2 size) {

@@ -1,4 +1,4 @@
-#include "video/Videoplayer.h"
+#include "video/StudioVideoplayer.h"
 
 #include "engine/Application.h"
 #include "engine/Log.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The studio's full-screen player: hands a video to the platform's own movie player, in landscape.
-// Scene bindings call it; the app's controllers use VideoPlayerController instead.
+// Scene bindings call it; the app's controllers use VideoPlayerController instead. (The file name keeps
+// it apart from the engine's video/VideoPlayer.h on file systems that ignore case.)
 
 #include "engine/Component.h"
 #include "engine/Object.h"
