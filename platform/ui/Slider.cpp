@@ -56,11 +56,17 @@ void Slider::UpdateVisuals() {
 }
 
 bool Slider::NormalizedAt(glm::vec2 screen, float& t) const {
-  const RectTransform* rect = gameObject().rectTransform();
+  // The handle travels across its parent's rectangle (often inset by half a handle), so that one is
+  // measured: the value under the finger is where the handle's centre goes.
+  const SceneObject* area = &gameObject();
+  if (const SceneObject* handle = handleRect.Get(); handle && handle->parent() && handle->parent()->rectTransform()) {
+    area = handle->parent();
+  }
+  const RectTransform* rect = area->rectTransform();
   if (!rect) return false;
   const glm::mat4 toLocal = glm::inverse(rect->localToWorldMatrix());
   glm::vec3 local;
-  const Canvas* canvas = RootCanvas(gameObject());
+  const Canvas* canvas = RootCanvas(*area);
   if (!canvas || canvas->renderMode != RenderMode::WorldSpace) {
     local = glm::vec3(toLocal * glm::vec4(screen, 0.0f, 1.0f));  // screen canvases are laid out in pixels
   } else {

@@ -1,6 +1,6 @@
 #pragma once
-// A horizontal slider: a value between minValue and maxValue that a press or a drag along the slider's
-// rectangle sets. The fill object stretches from the left edge to the value, the handle object sits
+// A horizontal slider: a value between minValue and maxValue that a press or a drag along the slider
+// sets, measured across the handle's parent rectangle (the slider's own when the handle sits directly in it). The fill object stretches from the left edge to the value, the handle object sits
 // at it (both through their anchors, so they follow the slider's size). onValueChanged is raised for
 // every change, by the user or by SetValue.
 
@@ -32,7 +32,7 @@ class Slider : public Component, public IPointerDownHandler, public IDragHandler
   float normalizedValue() const;
   void SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * t); }
 
-  // The fraction of the slider's width under a screen point (below 0 or above 1 beside it); false when the
+  // The fraction of the handle's travel under a screen point (below 0 or above 1 beside it); false when the
   // point cannot be placed on the slider (no rectangle, no camera for a world canvas).
   bool NormalizedAt(glm::vec2 screen, float& t) const;
 

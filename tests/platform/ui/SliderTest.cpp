@@ -12,6 +12,7 @@
 #include "engine/SceneObject.h"
 #include "ui/UIWidgets.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -114,6 +115,25 @@ TEST_F(SliderTest, CodeSetsTheValueWithinTheRangeAndOnlyRealChangesAreReported) 
   engine::Input::QueuePointer(engine::PointerPhase::Up, {550, 300});
   Frames(1);
   EXPECT_FLOAT_EQ(slider_->value(), 12.5f);
+}
+
+TEST_F(SliderTest, AHandleInAnInsetAreaIsUnderTheFingerAndTheValueIsMeasuredThere) {
+  // The handle travels across an area inset by 50 px on each side: x from 250 to 550.
+  auto* area = engine::SceneObject::Create("HandleArea", object_, nullptr, true);
+  area->rectTransform()->anchorMin = {0, 0};
+  area->rectTransform()->anchorMax = {1, 1};
+  area->rectTransform()->sizeDelta = {-100, 0};
+  handle_->Reparent(area);
+  for (const float x : {325.0f, 550.0f, 220.0f}) {
+    SCOPED_TRACE(x);
+    engine::Input::QueuePointer(engine::PointerPhase::Down, {x, 300});
+    engine::Input::QueuePointer(engine::PointerPhase::Up, {x, 300});
+    Frames(1);
+    EXPECT_NEAR(HandleCentreX(), std::clamp(x, 250.0f, 550.0f), 1e-3f);
+  }
+  float t = 0.0f;
+  ASSERT_TRUE(slider_->NormalizedAt({220, 300}, t));
+  EXPECT_NEAR(t, -0.1f, 1e-5f) << "beside the travel the fraction is not clamped";
 }
 
 TEST_F(SliderTest, ASliderOnAWorldCanvasMapsThePointerThroughTheCamera) {

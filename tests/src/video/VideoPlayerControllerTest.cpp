@@ -200,9 +200,9 @@ TEST_F(VideoPlayerControllerTest, ATapOnTheTimelineSeeksOnlyWithinFivePixels) {
     EXPECT_EQ(controller_->playerStarted(), !c.seeks);
     player_->sendFrameReadyEvents = false;
   }
-  // The tapped fraction is the point's place along the timeline.
+  // The tapped fraction is the point's place along the handle's travel.
   log_.Clear();
-  const auto corners = Find("TimelineSlider")->rectTransform()->GetWorldCorners();
+  const auto corners = Find("HandleArea")->rectTransform()->GetWorldCorners();
   const glm::vec2 quarter = {corners[0].x + (corners[2].x - corners[0].x) * 0.25f, at.y};
   Tap(quarter);
   EXPECT_TRUE(log_.Contains("VideoplayerController: SetValue: 0.25"));
