@@ -73,6 +73,12 @@ class SceneRenderer {
   int shadowMapSize_ = 1024;
   glm::vec3 ambient_{0.35f};
   std::map<uint64_t, std::unique_ptr<ParticleState>> particles_;
+  struct PictureTexture {
+    TextureHandle texture;
+    uint64_t id = 0;
+    long lastFrame = 0;
+  };
+  std::map<uint64_t, PictureTexture> pictureTextures_;  // per camera, for pictures shown in its view
   long particleFrame_ = -1;
 };
 

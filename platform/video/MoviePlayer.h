@@ -12,7 +12,7 @@ class MoviePlayer {
   // Logs "MoviePlayer: playing <path>" and, unless headless, opens the player window.
   // False when the window could not be opened (the reason is logged).
   static bool Play(const std::string& path);
-  // Headless runs (and tests) only log.
+  // Headless runs (and tests: the default) only log; the desktop run switches it off when it has a window.
   static void SetHeadless(bool headless);
   static bool headless();
   // The paths handed over so far, in order.
