@@ -34,7 +34,10 @@ class VideoPlayerControllerTest : public AppTestHost {
     ASSERT_NE(player_, nullptr);
   }
 
-  void Show(const std::string& url = "samples/none.mp4") {
+  // A real sample (12 s at 25 frames a second, 240 lines), played from its file.
+  static std::string Sample() { return std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost/media/video_box-240.mp4"; }
+
+  void Show(const std::string& url = Sample()) {
     msgbus::MessageBus::Post(ShowVideoPlayerMessage(url));
     Frames(1);
   }
@@ -44,6 +47,12 @@ class VideoPlayerControllerTest : public AppTestHost {
     engine::EventSystem::FitScreenCanvases();  // as the renderer does before each frame
     const auto c = Find(name)->rectTransform()->GetWorldCorners();
     return (glm::vec2(c[0]) + glm::vec2(c[2])) * 0.5f;
+  }
+  // Screen point of the handle's travel at a fraction.
+  glm::vec2 TimelineAt(float fraction) const {
+    engine::EventSystem::FitScreenCanvases();
+    const auto c = Find("HandleArea")->rectTransform()->GetWorldCorners();
+    return {c[0].x + (c[2].x - c[0].x) * fraction, (c[0].y + c[2].y) * 0.5f};
   }
   void Press(glm::vec2 at) {
     engine::Input::QueuePointer(engine::PointerPhase::Down, at);
@@ -91,12 +100,12 @@ TEST_F(VideoPlayerControllerTest, ShowSwitchesToTheVideoCameraAndStartsHalfASeco
   ASSERT_NE(videoCamera, nullptr);
   EXPECT_FALSE(videoCamera->gameObject().activeInHierarchy());
 
-  Show("samples/none.mp4");
+  Show();
   EXPECT_TRUE(Shown("VideoPlayerView"));
   EXPECT_FALSE(arCamera_->gameObject().activeSelf());
   EXPECT_TRUE(videoCamera->gameObject().activeInHierarchy());
   EXPECT_TRUE(player_->enabled());
-  EXPECT_EQ(player_->url, "samples/none.mp4");
+  EXPECT_EQ(player_->url, Sample());
   EXPECT_TRUE(controller_->panelVisible());
   EXPECT_TRUE(AnimatorShows());
   EXPECT_FALSE(controller_->playerStarted());
@@ -181,31 +190,39 @@ TEST_F(VideoPlayerControllerTest, ThePlayButtonPausesAndResumesAndSwapsItsSymbol
   EXPECT_NEAR(controller_->activityTime(), engine::Time::time(), 0.1f);
 }
 
-TEST_F(VideoPlayerControllerTest, ATapOnTheTimelineSeeksOnlyWithinFivePixels) {
+TEST_F(VideoPlayerControllerTest, ATapOnTheTimelineSeeksOnlyWithinFivePixelsAndPlaysOnFromThere) {
   Show();
   Seconds(0.6);
-  const glm::vec2 at = Centre("TimelineSlider");
+  ASSERT_TRUE(player_->isPlaying());
+  const glm::vec2 at = TimelineAt(0.5f);
   struct Case {
     float offset;
     bool seeks;
   };
-  for (const Case c : {Case{4.9f, true}, Case{5.0f, false}, Case{0.0f, true}}) {
+  for (const Case c : {Case{5.0f, false}, Case{4.9f, true}, Case{0.0f, true}}) {
     SCOPED_TRACE(c.offset);
-    controller_->StartVideoPlayer();
+    ASSERT_TRUE(engine::Engine::StepUntil([&] { return player_->isPlaying(); }, 30, 1.0 / 30));
     log_.Clear();
     Press(at);
     Release(at + glm::vec2(c.offset, 0.0f));
     EXPECT_EQ(log_.ContainsFragment("VideoplayerController: SetValue: "), c.seeks);
-    EXPECT_EQ(player_->sendFrameReadyEvents, c.seeks);
-    EXPECT_EQ(controller_->playerStarted(), !c.seeks);
-    player_->sendFrameReadyEvents = false;
+    EXPECT_EQ(player_->isPlaying(), !c.seeks);
   }
+  // The sought frame is shown, then playing resumes 0.15 s after it.
+  EXPECT_EQ(player_->frame(), 150);
+  EXPECT_TRUE(log_.Contains("OnFrameReady!"));
+  EXPECT_FALSE(player_->sendFrameReadyEvents);
+  EXPECT_TRUE(controller_->IsInvoking("StartVideoPlayer"));
+  Frames(6);
+  EXPECT_TRUE(player_->isPlaying());
+  EXPECT_TRUE(controller_->playerStarted());
+  EXPECT_EQ(view_->ActualTime->text, "0:06");
+
   // The tapped fraction is the point's place along the handle's travel.
   log_.Clear();
-  const auto corners = Find("HandleArea")->rectTransform()->GetWorldCorners();
-  const glm::vec2 quarter = {corners[0].x + (corners[2].x - corners[0].x) * 0.25f, at.y};
-  Tap(quarter);
+  Tap(TimelineAt(0.25f));
   EXPECT_TRUE(log_.Contains("VideoplayerController: SetValue: 0.25"));
+  EXPECT_EQ(player_->frame(), 75);
 
   // A release after a drag is never a tap.
   log_.Clear();
@@ -215,85 +232,124 @@ TEST_F(VideoPlayerControllerTest, ATapOnTheTimelineSeeksOnlyWithinFivePixels) {
   EXPECT_FALSE(log_.ContainsFragment("VideoplayerController: SetValue: "));
 }
 
-TEST_F(VideoPlayerControllerTest, DraggingPausesKeepsThePanelAndRestartsAfterTheFirstFrame) {
+TEST_F(VideoPlayerControllerTest, ADragSeeksAsItGoesKeepsThePanelAndPlaysOn0_15sAfterItEnds) {
   Show();
   Seconds(0.6);
   ASSERT_TRUE(player_->isPlaying());
-  const glm::vec2 at = Centre("TimelineSlider");
-  Press(at);
-  Move(at + glm::vec2(40.0f, 0.0f));
+  const glm::vec2 from = TimelineAt(0.1f);
+  Press(from);
+  Move(TimelineAt(0.3f));
   EXPECT_TRUE(controller_->currentlyDragging());
   EXPECT_FALSE(player_->isPlaying());
-  EXPECT_TRUE(player_->sendFrameReadyEvents);
+  EXPECT_FALSE(controller_->playerStarted());
+  EXPECT_EQ(player_->frame(), 90) << "the frame under the handle is shown during the drag";
+  Move(TimelineAt(0.7f));
+  EXPECT_EQ(player_->frame(), 210);
+  EXPECT_EQ(view_->ActualTime->text, "0:08");
+  EXPECT_EQ(view_->RemainingTime->text, "-0:03");
   Seconds(5.0);
   EXPECT_TRUE(controller_->panelVisible()) << "never hidden during a drag";
+  EXPECT_FALSE(player_->isPlaying());
 
-  // The drag ends before any frame came: playing resumes 0.15 s after the first one.
-  Release(at + glm::vec2(40.0f, 0.0f));
+  // Frames came during the drag: the restart is scheduled as it ends.
+  Release(TimelineAt(0.7f));
   EXPECT_FALSE(controller_->currentlyDragging());
-  EXPECT_TRUE(player_->sendFrameReadyEvents);
+  EXPECT_TRUE(controller_->IsInvoking("StartVideoPlayer"));
+  EXPECT_FALSE(player_->sendFrameReadyEvents);
+  Frames(3);  // 0.1 s
+  EXPECT_FALSE(player_->isPlaying());
+  Frames(3);
+  EXPECT_TRUE(player_->isPlaying());
+  // The panel hides 3 s after the drag's end.
+  Seconds(2.8);
+  EXPECT_TRUE(controller_->panelVisible());
+  Seconds(0.4);
+  EXPECT_FALSE(controller_->panelVisible());
+}
+
+TEST_F(VideoPlayerControllerTest, ADragEndingBeforeAnyFrameCameRestartsAfterTheFirstFrame) {
+  // A real player shows the sought frame within the frame of the seek under the manual clock, so here
+  // the source cannot be opened (no frame ever comes) and the late frame's report is raised by hand.
+  Show(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost/media/no-such-video.mp4");
+  const glm::vec2 at = TimelineAt(0.0f);
+  Press(at);
+  Move(TimelineAt(0.4f));
+  ASSERT_TRUE(controller_->currentlyDragging());
+  Release(TimelineAt(0.4f));
+  EXPECT_TRUE(player_->sendFrameReadyEvents) << "reports stay on until a frame comes";
+  EXPECT_FALSE(controller_->IsInvoking("StartVideoPlayer"));
   Seconds(1.0);
-  EXPECT_FALSE(controller_->playerStarted());
-  player_->frameReady.Invoke(*player_, 10);
+  EXPECT_FALSE(controller_->playerStarted()) << "not at the end of the drag";
+  player_->frameReady.Invoke(*player_, 120);
   EXPECT_TRUE(log_.Contains("OnFrameReady!"));
   EXPECT_FALSE(player_->sendFrameReadyEvents);
   EXPECT_TRUE(controller_->IsInvoking("StartVideoPlayer"));
   Frames(3);  // 0.1 s
   EXPECT_FALSE(controller_->playerStarted());
   Frames(3);
-  EXPECT_TRUE(controller_->playerStarted());
-  EXPECT_TRUE(player_->isPlaying());
+  EXPECT_TRUE(controller_->playerStarted()) << "0.15 s after the first frame";
 }
 
 TEST_F(VideoPlayerControllerTest, ASecondDragWithinTheRestartDelayCancelsTheRestart) {
   Show();
   Seconds(0.6);
-  const glm::vec2 at = Centre("TimelineSlider");
-  Press(at);
-  Move(at + glm::vec2(40.0f, 0.0f));
-  player_->frameReady.Invoke(*player_, 10);  // a frame during the drag
-  Release(at + glm::vec2(40.0f, 0.0f));
-  EXPECT_TRUE(controller_->IsInvoking("StartVideoPlayer")) << "the frame had come: the restart is scheduled at once";
-  EXPECT_FALSE(player_->sendFrameReadyEvents);
+  Press(TimelineAt(0.2f));
+  Move(TimelineAt(0.4f));
+  Release(TimelineAt(0.4f));
+  ASSERT_TRUE(controller_->IsInvoking("StartVideoPlayer"));
   Frames(2);
-  Press(at);
-  Move(at - glm::vec2(40.0f, 0.0f));
+  Press(TimelineAt(0.4f));
+  Move(TimelineAt(0.6f));
   EXPECT_FALSE(controller_->IsInvoking("StartVideoPlayer"));
   Seconds(1.0);
   EXPECT_FALSE(controller_->playerStarted());
   EXPECT_FALSE(player_->isPlaying());
-  Release(at - glm::vec2(40.0f, 0.0f));
+  Release(TimelineAt(0.6f));
+  Seconds(0.2);
+  EXPECT_TRUE(player_->isPlaying());
 }
 
-TEST_F(VideoPlayerControllerTest, ADragBegunDuringTheStartDelayKeepsThePlayerPaused) {
+TEST_F(VideoPlayerControllerTest, ADragBegunDuringTheStartDelayKeepsThePlayerPausedUntilItEnds) {
   Show();
-  const glm::vec2 at = Centre("TimelineSlider");
-  Press(at);
-  Move(at + glm::vec2(40.0f, 0.0f));
+  Press(TimelineAt(0.0f));
+  Move(TimelineAt(0.5f));
   Seconds(1.0);
-  EXPECT_FALSE(player_->isPlaying());
-  Release(at + glm::vec2(40.0f, 0.0f));
+  EXPECT_FALSE(player_->isPlaying()) << "the delayed start was cancelled by the drag";
+  Release(TimelineAt(0.5f));
+  Seconds(0.2);
+  EXPECT_TRUE(player_->isPlaying());
 }
 
-TEST_F(VideoPlayerControllerTest, ErrorsAreLoggedAndTheEndShowsThePanel) {
-  Show();
-  Seconds(0.6);
-  player_->errorReceived.Invoke(*player_, "broken stream");
-  EXPECT_TRUE(log_.Contains("VideoPlayerError: broken stream"));
+TEST_F(VideoPlayerControllerTest, AStreamThatCannotBePlayedIsLoggedAndThePlayerStaysUntilClosed) {
+  Show(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost/media/no-such-video.mp4");
+  ASSERT_TRUE(engine::Engine::StepUntil([&] { return log_.ContainsFragment("VideoPlayerError: "); }, 60, 1.0 / 30));
+  Seconds(1.0);
   EXPECT_TRUE(Shown("VideoPlayerView"));
+  EXPECT_TRUE(Shown("CloseVideoButton"));
+  engine::Input::PressKey(engine::KeyCode::Escape);
+  Frames(1);
+  EXPECT_FALSE(Shown("VideoPlayerView"));
+  EXPECT_TRUE(arCamera_->gameObject().activeSelf());
+}
 
+TEST_F(VideoPlayerControllerTest, TheEndShowsThePanelWithoutChangingWhatTheControllerBelieves) {
+  Show();
   Seconds(3.5);
   ASSERT_FALSE(controller_->panelVisible());
-  player_->loopPointReached.Invoke(*player_);
-  EXPECT_TRUE(AnimatorShows());
+  ASSERT_FALSE(AnimatorShows());
+  player_->SetFrame(290);
+  ASSERT_TRUE(engine::Engine::StepUntil([&] { return AnimatorShows(); }, 60, 1.0 / 30)) << "the loop point shows the panel";
   EXPECT_FALSE(controller_->panelVisible()) << "the belief is left as it was";
   Seconds(4.0);
   EXPECT_TRUE(AnimatorShows()) << "the idle rule only hides a panel believed visible";
+  EXPECT_TRUE(Shown("BottomPanel"));
   // Believed hidden: a tap on the timeline is ignored.
   log_.Clear();
-  Seconds(0.5);
-  Tap(Centre("TimelineSlider"));
+  Tap(TimelineAt(0.5f));
   EXPECT_FALSE(log_.ContainsFragment("VideoplayerController: SetValue: "));
+  // The play button starts again from the end.
+  Tap(Centre("PlayButton"));
+  EXPECT_TRUE(controller_->playerStarted());
 }
 
 }  // namespace
