@@ -127,6 +127,19 @@ TEST_F(VideoPlayerControllerTest, ShowSwitchesToTheVideoCameraAndStartsHalfASeco
   EXPECT_FLOAT_EQ(SliderValue(), 0.0f);
 }
 
+TEST_F(VideoPlayerControllerTest, TheExitButtonClosesThePlayerAndBringsTheOverlayBack) {
+  Show();
+  Seconds(0.6);
+  engine::CanvasGroup* overlay = Find("Overlay")->GetComponent<engine::CanvasGroup>();
+  ASSERT_FLOAT_EQ(overlay->alpha, 0.0f);
+  Tap(Centre("CloseVideoButton"));
+  EXPECT_EQ(Count("HideVideoPlayer"), 1u);
+  EXPECT_FALSE(Shown("VideoPlayerView"));
+  EXPECT_FALSE(player_->isPlaying());
+  EXPECT_TRUE(arCamera_->gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(overlay->alpha, 1.0f);
+}
+
 TEST_F(VideoPlayerControllerTest, AHideBeforeTheDelayedStartLeavesThePlayerStopped) {
   Show();
   Seconds(0.2);
@@ -135,6 +148,16 @@ TEST_F(VideoPlayerControllerTest, AHideBeforeTheDelayedStartLeavesThePlayerStopp
   EXPECT_FALSE(controller_->playerStarted());
   EXPECT_FALSE(player_->isPlaying());
   EXPECT_FALSE(player_->enabled());
+
+  // Nor does the restart 0.15 s after a seek's frame.
+  Show();
+  Seconds(0.6);
+  Tap(TimelineAt(0.5f));
+  ASSERT_TRUE(controller_->IsInvoking("StartVideoPlayer"));
+  msgbus::MessageBus::Post(HideVideoPlayerMessage{});
+  Seconds(1.0);
+  EXPECT_FALSE(controller_->playerStarted());
+  EXPECT_FALSE(player_->isPlaying());
 }
 
 TEST_F(VideoPlayerControllerTest, ThePanelHidesAfterThreeIdleSecondsAndATapOnTheVideoTogglesIt) {
