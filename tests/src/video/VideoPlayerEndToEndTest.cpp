@@ -4,6 +4,7 @@
 // sample videos carry their frame index as a bar code along the bottom of the picture.
 
 #include "AppTestHost.h"
+#include "SampleFrameIndex.h"
 
 #include "catalive-server/ContentServer.h"
 #include "engine/Camera.h"
@@ -29,26 +30,7 @@ constexpr int kScreenW = 540, kScreenH = 960;  // 960 high: the High rendition, 
 constexpr int kVideoW = 1280, kVideoH = 720;
 constexpr double kFps = 25.0;
 
-// The frame index from the bar code of a picture fitted into the screen: 12 blocks across the bottom
-// eighth of the picture, block k white when bit k is set; -1 when a block is neither clearly white nor black.
-int FrameIndexOf(const render::ImageData& shot) {
-  const double scale = std::min(static_cast<double>(shot.width) / kVideoW, static_cast<double>(shot.height) / kVideoH);
-  const double w = kVideoW * scale, h = kVideoH * scale;
-  const double x0 = (shot.width - w) / 2, y0 = (shot.height - h) / 2;  // rows from the top
-  const int y = static_cast<int>(y0 + h - h / 16);
-  int index = 0;
-  for (int k = 0; k < 12; ++k) {
-    const int x = static_cast<int>(x0 + (k + 0.5) * w / 12);
-    const uint8_t* p = shot.At(x, y);
-    const int level = std::max({p[0], p[1], p[2]});
-    if (level > 190) {
-      index |= 1 << k;
-    } else if (level > 64) {
-      return -1;
-    }
-  }
-  return index;
-}
+int FrameIndexOf(const render::ImageData& shot) { return videotest::SampleFrameIndex(shot, kVideoW, kVideoH); }
 
 class VideoPlayerEndToEndTest : public AppTestHost {
  protected:
