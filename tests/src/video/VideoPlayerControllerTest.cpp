@@ -196,6 +196,15 @@ TEST_F(VideoPlayerControllerTest, ThePanelHidesAfterThreeIdleSecondsAndATapOnThe
   EXPECT_TRUE(controller_->panelVisible());
   Tap(videoArea);
   EXPECT_FALSE(controller_->panelVisible());
+
+  // Closed with the panel hidden, the next video starts with the panel shown.
+  msgbus::MessageBus::Post(HideVideoPlayerMessage{});
+  Seconds(0.5);
+  Show();
+  EXPECT_TRUE(AnimatorShows());
+  Seconds(0.5);
+  EXPECT_TRUE(Shown("BottomPanel"));
+  EXPECT_TRUE(Shown("CloseVideoButton"));
 }
 
 TEST_F(VideoPlayerControllerTest, ThePlayButtonPausesAndResumesAndSwapsItsSymbol) {
