@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,20 @@ std::string LongSample() {
   return out.string();
 }
 
+// A 10 s 720p clip that is hard to compress (moving test pattern with film grain, about 5 Mbit/s),
+// so the decode rate is not flattered by the samples' flat colours.
+std::string BusySample() {
+  const fs::path dir = fs::temp_directory_path() / "catalive-video-bench";
+  const fs::path out = dir / "busy-720.mp4";
+  if (fs::exists(out)) return out.string();
+  fs::create_directories(dir);
+  const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=10 -vf noise=alls=12:allf=t "
+                              "-threads 2 -c:v libx264 -preset veryfast -b:v 5M -g 25 -pix_fmt yuv420p " +
+                              (dir / "busy.part.mp4").string() + " && mv " + (dir / "busy.part.mp4").string() + " " + out.string();
+  if (std::system(command.c_str()) != 0) return {};
+  return out.string();
+}
+
 struct Server {
   std::unique_ptr<contentserver::ContentServer> server;
   std::string url;
@@ -66,9 +81,9 @@ void RealTimeEngine() {
   engine::SceneManager::CreateScene("Bench");
 }
 
-// Decodes the whole 12 s 720p rendition as fast as it goes (RGBA conversion included).
+// Decodes a whole 720p video as fast as it goes (RGBA conversion included).
 void BM_Decode720p(benchmark::State& state) {
-  const std::string file = (kSamples / "media/video_box-720.mp4").string();
+  const std::string file = state.range(1) ? BusySample() : (kSamples / "media/video_box-720.mp4").string();
   const int threads = static_cast<int>(state.range(0));
   int64_t frames = 0;
   double seconds = 0;
@@ -94,7 +109,8 @@ void BM_Decode720p(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
   state.counters["queue_high_water"] = static_cast<double>(highWater);
 }
-BENCHMARK(BM_Decode720p)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Args: decoder threads, 0 for the sample video or 1 for the busy clip.
+BENCHMARK(BM_Decode720p)->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prepare and play at once (the worst case: nothing decoded yet) until the first picture is shown.
 void BM_FirstFrameAfterPlay(benchmark::State& state) {
@@ -151,7 +167,8 @@ void BM_SeekToExactFrame(benchmark::State& state) {
 BENCHMARK(BM_SeekToExactFrame)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 60 s of playback in real time at about 60 engine frames a second, the sound mixed by the frame loop
-// (no sound device here): the largest offset of a shown frame from the sound clock, the queue, drops.
+// (arg 0) or taken by the sound device (arg 1): the largest offset of a shown frame from the sound clock,
+// the queue, drops.
 void BM_AvOffsetOver60s(benchmark::State& state) {
   const std::string file = LongSample();
   if (file.empty()) {
@@ -160,7 +177,10 @@ void BM_AvOffsetOver60s(benchmark::State& state) {
   }
   RealTimeEngine();
   std::string error;
-  audio::AudioSystem::Instance().Start(audio::OutputKind::Silent, error);
+  // Arg 1: SDL's sound device (with SDL_AUDIODRIVER=dummy where there is no sound card, which takes
+  // blocks at the device's pace), so the clock runs on the device thread's blocks.
+  audio::AudioSystem::Instance().Start(state.range(0) ? audio::OutputKind::Device : audio::OutputKind::Silent, error);
+  state.counters["device"] = audio::AudioSystem::Instance().output() == audio::OutputKind::Device ? 1 : 0;
   for (auto _ : state) {
     auto* o = engine::SceneObject::Create("Video");
     auto* p = o->AddComponent<video::VideoPlayer>();
@@ -182,14 +202,16 @@ void BM_AvOffsetOver60s(benchmark::State& state) {
   audio::AudioSystem::Instance().Stop();
   engine::Engine::Reset();
 }
-BENCHMARK(BM_AvOffsetOver60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AvOffsetOver60s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Ten open, play 1 s, close cycles of the 720p rendition over HTTP: resident memory after the first and the last.
+// Ten open, play 1 s, close cycles of the 720p rendition over HTTP: resident memory after the first, the fifth
+// and the tenth (two rounds: the second shows whether anything keeps growing).
 void BM_OpenCloseCycles(benchmark::State& state) {
   Server server;
   RealTimeEngine();
   for (auto _ : state) {
-    long afterFirst = 0;
+    long afterFirst = 0, afterFifth = 0;
+    double worstClose = 0;
     for (int cycle = 0; cycle < 10; ++cycle) {
       auto* o = engine::SceneObject::Create("Video");
       auto* p = o->AddComponent<video::VideoPlayer>();
@@ -200,15 +222,21 @@ void BM_OpenCloseCycles(benchmark::State& state) {
         engine::Engine::Step();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
+      const auto closing = Clock::now();
       engine::SceneObject::DestroyImmediate(o);
+      worstClose = std::max(worstClose, Ms(Clock::now() - closing));
       if (cycle == 0) afterFirst = ResidentKb();
+      if (cycle == 4) afterFifth = ResidentKb();
     }
     state.counters["rss_after_first_kb"] = static_cast<double>(afterFirst);
+    state.counters["rss_after_fifth_kb"] = static_cast<double>(afterFifth);
     state.counters["rss_after_tenth_kb"] = static_cast<double>(ResidentKb());
+    state.counters["worst_close_ms"] = worstClose;
+    std::fprintf(stderr, "open/close round: rss after cycle 1 %ld kB, 5 %ld kB, 10 %ld kB\n", afterFirst, afterFifth, ResidentKb());
   }
   engine::Engine::Reset();
 }
-BENCHMARK(BM_OpenCloseCycles)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OpenCloseCycles)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

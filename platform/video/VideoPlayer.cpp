@@ -262,6 +262,7 @@ void VideoPlayer::Update() {
       m.seekPending = false;
       m.clock = shown.time;
       show(shown);
+      if (!m.decoder) return;  // stopped by a frame-ready listener
     } else if (d.videoEnded()) {
       m.seekPending = false;
     }
@@ -301,10 +302,13 @@ void VideoPlayer::Update() {
   }
   if (due) {
     show(*due);
-    if (m.audioClock && !ring.ended()) {
-      m.stats.lastAvOffset = due->time - audioTime;
-      m.stats.maxAvOffset = std::max(m.stats.maxAvOffset, std::abs(m.stats.lastAvOffset));
-    }
+    if (!m.decoder) return;  // stopped by a frame-ready listener
+  }
+  if (m.audioClock && !ring.ended() && m.frame >= 0) {
+    // In step when the sound's clock lies within the shown frame's time on screen.
+    const double start = m.frameTime, end = m.frameTime + frameSeconds;
+    m.stats.lastAvOffset = audioTime < start ? audioTime - start : (audioTime > end ? audioTime - end : 0.0);
+    m.stats.maxAvOffset = std::max(m.stats.maxAvOffset, std::abs(m.stats.lastAvOffset));
   }
   updateStats();
   if (const std::string e = d.error(); !e.empty()) return raise(e);

@@ -40,7 +40,9 @@ struct VideoPlayerStats {
   int64_t framesDecoded = 0;
   int64_t framesShown = 0;
   int64_t framesDropped = 0;    // decoded but never shown (late, or from before a seek)
-  double lastAvOffset = 0.0;    // shown frame's time minus the audio clock at the last show, seconds
+  // How far the sound's clock lay outside the shown frame's time on screen at the last frame step
+  // (seconds; 0 when the frame due is shown, negative when the picture is ahead).
+  double lastAvOffset = 0.0;
   double maxAvOffset = 0.0;     // largest |offset| while playing since the last prepare or seek
 };
 

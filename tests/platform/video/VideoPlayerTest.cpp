@@ -1,5 +1,6 @@
 #include "video/VideoPlayer.h"
 #include "video/MoviePlayer.h"
+#include "video/detail/MediaDecoder.h"
 
 #include "../render/RenderTestSupport.h"
 #include "audio/AudioSystem.h"
@@ -212,6 +213,32 @@ TEST_F(VideoPlayerTest, SeekShowsTheExactFrame) {
   EXPECT_LE(p.stats().queueHighWater, 8u);
 }
 
+// Seeking over HTTP reads from the middle of the file: the content server answers the byte ranges.
+TEST_F(VideoPlayerTest, SeeksOverHttpUseByteRanges) {
+  engine::LogCapture log;
+  const std::string file = "/media/video_fruits-720.webm";
+  const auto size = fs::file_size(kSamples / ("." + file));
+  VideoPlayer& p = *MakePlayer(server_ + file);
+  ASSERT_TRUE(Prepare(p));
+  for (int64_t target : {280, 20, 199}) {
+    p.SetFrame(target);
+    engine::Engine::StepFrames(1, kStep);
+    EXPECT_EQ(p.frame(), target);
+    ExpectPictureIsFrame(p);
+  }
+  // Every answer is a part (206) of the file; some start in its middle.
+  size_t parts = 0, partial = 0;
+  for (const std::string& line : log.Texts()) {
+    if (line.rfind("catalive-server: GET " + file + " ", 0) != 0) continue;
+    ++parts;
+    EXPECT_NE(line.find(" 206 "), std::string::npos) << line;
+    if (std::stoull(line.substr(line.rfind(' ') + 1)) < size) ++partial;
+  }
+  EXPECT_GE(parts, 2u);
+  EXPECT_GE(partial, 1u);
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(VideoPlayerTest, EndRaisesLoopPointAndStopsOrLoops) {
   for (bool looping : {false, true}) {
     loops_ = 0;
@@ -273,6 +300,29 @@ TEST_F(VideoPlayerTest, PlayBeforePreparedStartsWhenReadyAndStopForgetsTheStream
   engine::Engine::StepFrames(2, kStep);
   EXPECT_TRUE(p.isPrepared());
   EXPECT_LE(p.frame(), 2);
+}
+
+// A listener may stop the player from inside any notification.
+TEST_F(VideoPlayerTest, ListenersMayStopThePlayer) {
+  VideoPlayer& p = *MakePlayer(server_ + "/media/video_box-240.mp4");
+  int stopsAt = 3;
+  p.frameReady.AddListener([&](VideoPlayer& player, int64_t frame) {
+    if (frame == stopsAt) player.Stop();
+  });
+  p.Play();
+  engine::Engine::StepFrames(20, kStep);
+  EXPECT_FALSE(p.isPrepared());
+  EXPECT_FALSE(p.isPlaying());
+  // The first picture's report, before playing.
+  stopsAt = 0;
+  p.Prepare();
+  engine::Engine::StepFrames(3, kStep);
+  EXPECT_FALSE(p.isPrepared());
+  p.prepareCompleted.AddListener([](VideoPlayer& player) { player.Stop(); });
+  p.Play();
+  engine::Engine::StepFrames(3, kStep);
+  EXPECT_FALSE(p.isPrepared());
+  EXPECT_TRUE(errors_.empty());
 }
 
 // Stopping or destroying a player while it still opens a slow stream returns at once.
@@ -393,6 +443,51 @@ TEST_F(VideoDrawTest, PictureFillsTheCameraViewLetterboxed) {
   }
   std::string error;
   EXPECT_TRUE(frame.WritePng((fs::temp_directory_path() / "catalive-video-letterbox.png").string(), error)) << error;
+}
+
+// After a seek the sound starts exactly at the sought frame's time: nothing from before it is queued.
+TEST(MediaDecoderTest, SoundAfterASeekStartsAtTheSoughtFrame) {
+  detail::MediaDecoder d((kSamples / "media/video_box-240.mp4").string(), true);
+  d.WaitOpened(15000);
+  ASSERT_TRUE(d.info()) << d.error();
+  ASSERT_TRUE(d.info()->hasAudio);
+  for (int64_t target : {150, 40, 151}) {
+    d.Seek(target);
+    ASSERT_TRUE(d.WaitForFrames(0, 15000));
+    ASSERT_NE(d.Front(), nullptr);
+    EXPECT_EQ(d.Front()->index, target);
+    detail::AudioRing& ring = *d.audio();
+    ASSERT_TRUE(ring.WaitFor(4800, 15000));
+    // At the sought time, or within one sound packet after it when the file holds none across it.
+    const double start = ring.PlayedTime(), want = static_cast<double>(target) / 25.0;
+    EXPECT_GE(start, want - 1e-9);
+    EXPECT_LT(start, want + 1024.0 / 48000);
+    std::vector<float> out(480 * 2);
+    EXPECT_EQ(ring.Read(out.data(), 480), 480u);
+    EXPECT_NEAR(ring.PlayedTime(), start + 0.01, 1e-9);
+  }
+  EXPECT_LE(d.queueHighWater(), detail::kMaxFrames);
+}
+
+TEST(AudioRingTest, StaleSoundIsRefusedAndTheClockCountsWhatWasRead) {
+  detail::AudioRing ring(1000);
+  EXPECT_TRUE(ring.Push(0, 1.0, std::vector<float>(200 * 2, 0.5f)));
+  ring.Reset(1, 3.0);
+  EXPECT_FALSE(ring.Push(0, 1.5, std::vector<float>(200 * 2, 0.5f)));  // from before the seek
+  EXPECT_EQ(ring.BufferedFrames(), 0u);
+  std::vector<float> out(1000 * 2, 9.0f);
+  EXPECT_EQ(ring.Read(out.data(), 100), 0u);  // a stall: the clock holds
+  EXPECT_DOUBLE_EQ(ring.PlayedTime(), 3.0);
+  EXPECT_TRUE(ring.Push(1, 3.0, std::vector<float>(480 * 2, 0.25f)));
+  EXPECT_EQ(ring.Read(out.data(), 100), 100u);
+  EXPECT_FLOAT_EQ(out[0], 0.25f);
+  EXPECT_NEAR(ring.PlayedTime(), 3.0 + 100.0 / 48000, 1e-12);
+  EXPECT_FALSE(ring.ended());
+  ring.SetEnded(1);
+  EXPECT_FALSE(ring.ended());  // not before all was read
+  EXPECT_EQ(ring.Read(out.data(), 100), 100u);
+  EXPECT_EQ(ring.Read(out.data(), 1000), 280u);
+  EXPECT_TRUE(ring.ended());
 }
 
 // Headless, the platform's movie player only logs what it would play.
