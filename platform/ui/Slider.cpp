@@ -21,6 +21,13 @@ const Canvas* RootCanvas(const SceneObject& object) {
 
 }  // namespace
 
+void Slider::Awake() {
+  // A value from scene data lies within the range too.
+  const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  value_ = std::isnan(value_) ? lo : std::clamp(value_, lo, hi);
+  UpdateVisuals();
+}
+
 void Slider::SetValue(float v) { Set(v, true); }
 void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
 

@@ -41,7 +41,7 @@ class Slider : public Component, public IPointerDownHandler, public IDragHandler
   static void Reflect(TypeBuilder<Slider>& t);
 
  protected:
-  void Awake() override { UpdateVisuals(); }
+  void Awake() override;
 
  private:
   void Set(float v, bool notify);
