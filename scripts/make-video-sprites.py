@@ -57,10 +57,8 @@ def handle(x, y):  # a disc
     return x * x + y * y <= 0.9 * 0.9
 
 
-def rounded_bar(x, y, aspect):  # a bar with round ends, filling the image; sliced by the images
-    r = 0.9
-    cx = max(-aspect + r, min(aspect - r, x))
-    return (x - cx) ** 2 + y * y <= r * r
+def bar(x, y):  # a band across the image with soft top and bottom edges; stretched to any length
+    return abs(y) <= 0.7
 
 
 if __name__ == "__main__":
@@ -69,5 +67,5 @@ if __name__ == "__main__":
     draw("Pause", pause)
     draw("Exit", exit_cross)
     draw("SliderHandle", handle, 64, 64)
-    # Fill and track are sliced (16 px ends keep their shape); one image serves both, tinted apart.
-    draw("SliderBar", lambda x, y: rounded_bar(x, y, 2.0), 64, 32)
+    # Fill and track: one image serves both, tinted apart.
+    draw("SliderBar", bar, 16, 16)
