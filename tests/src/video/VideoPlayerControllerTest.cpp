@@ -127,6 +127,24 @@ TEST_F(VideoPlayerControllerTest, ShowSwitchesToTheVideoCameraAndStartsHalfASeco
   EXPECT_FLOAT_EQ(SliderValue(), 0.0f);
 }
 
+TEST_F(VideoPlayerControllerTest, ShowAndHideCyclesLeaveNothingBehind) {
+  const size_t routines = engine::RoutineScheduler::Instance().Count();  // the app's own may end meanwhile
+  const size_t frameListeners = player_->frameReady.ListenerCount();
+  const size_t tapListeners = view_->PlayButtonTapped.ListenerCount();
+  for (int i = 0; i < 10; ++i) {
+    Show();
+    Seconds(i % 2 ? 0.2 : 0.7);  // hidden before and after the delayed start
+    msgbus::MessageBus::Post(HideVideoPlayerMessage{});
+    Frames(1);
+  }
+  EXPECT_LE(engine::RoutineScheduler::Instance().Count(), routines) << "no start routine left running";
+  EXPECT_FALSE(controller_->IsInvoking("StartVideoPlayer"));
+  EXPECT_EQ(player_->frameReady.ListenerCount(), frameListeners);
+  EXPECT_EQ(view_->PlayButtonTapped.ListenerCount(), tapListeners);
+  EXPECT_FALSE(player_->isPlaying());
+  EXPECT_TRUE(arCamera_->gameObject().activeSelf());
+}
+
 TEST_F(VideoPlayerControllerTest, TheExitButtonClosesThePlayerAndBringsTheOverlayBack) {
   Show();
   Seconds(0.6);
