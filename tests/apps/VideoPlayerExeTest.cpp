@@ -1,6 +1,7 @@
 // The video player in the real catalive executable, drawing offscreen in real time: a tap on the box
 // page's video button plays the sample from the video host; the script's screenshots show the picture
-// with the panel, the picture going on with the panel hidden, and the AR view after the back key.
+// with the panel, the picture after a drag of the timeline to its middle, the picture going on with the
+// panel hidden, and the AR view after the back key.
 #include "ExeTestSupport.h"
 #include "SampleFrameIndex.h"
 
@@ -21,6 +22,8 @@ TEST(VideoPlayerExeTest, TheVideoButtonPlaysTheSampleWithItsPanelAndTheBackKeyRe
   std::ofstream(dir / "script.json") << R"([
     {"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"},
     {"after": "ShowVideoPlayerMessage", "wait": 2.0, "screenshot": "playing"},
+    {"after": "Screenshot", "wait": 0.1, "drag": [200, 917], "to": [297, 917], "duration": 0.3},
+    {"after": "OnFrameReady!", "wait": 1.0, "screenshot": "sought"},
     {"after": "Screenshot", "wait": 4.0, "screenshot": "idle"},
     {"after": "Screenshot", "wait": 0.2, "key": "back"},
     {"after": "HideVideoPlayerMessage", "wait": 1.0, "screenshot": "closed"},
@@ -34,6 +37,7 @@ TEST(VideoPlayerExeTest, TheVideoButtonPlaysTheSampleWithItsPanelAndTheBackKeyRe
       dir);
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_TRUE(run.InOrder({"[bus] ShowVideoPlayerMessage", "Screenshot " + (dir / "shots" / "playing.png").string(),
+                           "OnFrameReady!", "Screenshot " + (dir / "shots" / "sought.png").string(),
                            "Screenshot " + (dir / "shots" / "idle.png").string(), "[bus] HideVideoPlayerMessage",
                            "Screenshot " + (dir / "shots" / "closed.png").string()}));
   EXPECT_EQ(run.IndexOfFragment("VideoPlayerError"), run.lines.size());
@@ -49,8 +53,8 @@ TEST(VideoPlayerExeTest, TheVideoButtonPlaysTheSampleWithItsPanelAndTheBackKeyRe
     return std::max({p[0], p[1], p[2]});
   };
   // Playing with the panel: a frame of the video, and the white handle and times on the strip.
-  const render::ImageData playing = load("playing"), idle = load("idle"), closed = load("closed");
-  ASSERT_FALSE(playing.empty() || idle.empty() || closed.empty());
+  const render::ImageData playing = load("playing"), sought = load("sought"), idle = load("idle"), closed = load("closed");
+  ASSERT_FALSE(playing.empty() || sought.empty() || idle.empty() || closed.empty());
   const int first = videotest::SampleFrameIndex(playing, 1280, 720);
   EXPECT_GT(first, 0);
   int strip = 0;
@@ -58,8 +62,13 @@ TEST(VideoPlayerExeTest, TheVideoButtonPlaysTheSampleWithItsPanelAndTheBackKeyRe
     for (int x = 0; x < 540; ++x) strip += brightness(playing, x, y) > 200;
   }
   EXPECT_GT(strip, 500) << "the control strip is drawn";
+  // The drag to the middle of the timeline (x 175 to 419 on this screen) sought frame 150; a second
+  // later, playing has gone on from there.
+  const int afterSeek = videotest::SampleFrameIndex(sought, 1280, 720);
+  EXPECT_GE(afterSeek, 150);
+  EXPECT_LT(afterSeek, 150 + 2 * 25);
   // Four seconds on, the video has moved on and the idle panel is gone.
-  EXPECT_GT(videotest::SampleFrameIndex(idle, 1280, 720), first);
+  EXPECT_GT(videotest::SampleFrameIndex(idle, 1280, 720), afterSeek);
   int idleStrip = 0;
   for (int y = 880; y < 950; ++y) {
     for (int x = 0; x < 540; ++x) idleStrip += brightness(idle, x, y) > 200;
