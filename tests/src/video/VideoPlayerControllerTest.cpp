@@ -359,6 +359,32 @@ TEST_F(VideoPlayerControllerTest, ASecondDragWithinTheRestartDelayCancelsTheRest
   EXPECT_TRUE(player_->isPlaying());
 }
 
+TEST_F(VideoPlayerControllerTest, ADragCutShortByTheBackKeyLeavesTheNextVideoWorking) {
+  Show();
+  Seconds(0.6);
+  const glm::vec2 middle = TimelineAt(0.5f);
+  Press(TimelineAt(0.2f));
+  Move(middle);
+  ASSERT_TRUE(controller_->currentlyDragging());
+  engine::Input::PressKey(engine::KeyCode::Escape);
+  Frames(1);
+  ASSERT_FALSE(Shown("VideoPlayerView"));
+  Release(middle);  // the finger leaves a page that is gone
+
+  Show();
+  EXPECT_FALSE(controller_->currentlyDragging());
+  EXPECT_FALSE(view_->videoPlayerSlider->drag);
+  Seconds(0.6);
+  EXPECT_TRUE(player_->isPlaying());
+  Seconds(3.0);
+  EXPECT_FALSE(controller_->panelVisible()) << "the idle rule works again";
+  Tap({540.0f, 1600.0f});  // the video area shows the panel
+  Seconds(0.5);
+  log_.Clear();
+  Tap(middle);
+  EXPECT_TRUE(log_.ContainsFragment("VideoplayerController: SetValue: ")) << "a tap on the timeline seeks again";
+}
+
 TEST_F(VideoPlayerControllerTest, ADragBegunDuringTheStartDelayKeepsThePlayerPausedUntilItEnds) {
   Show();
   Press(TimelineAt(0.0f));
