@@ -216,7 +216,8 @@ bool MediaDecoder::Open() {
     std::string name = "unknown";
     for (unsigned i = 0; i < f.format->nb_streams; ++i) {
       if (f.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        name = avcodec_get_name(f.format->streams[i]->codecpar->codec_id);
+        const AVCodecID id = f.format->streams[i]->codecpar->codec_id;
+        if (id != AV_CODEC_ID_NONE) name = avcodec_get_name(id);
         break;
       }
     }

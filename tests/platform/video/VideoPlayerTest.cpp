@@ -114,8 +114,9 @@ class VideoPlayerTest : public ::testing::Test {
 struct PlayCase {
   const char* name;
   const char* file;
-  bool sound;
+  bool sound;     // the sound system runs, recording
   bool overHttp;
+  VideoAudioOutputMode mode = VideoAudioOutputMode::Direct;
 };
 
 class PlaysInOrder : public VideoPlayerTest, public ::testing::WithParamInterface<PlayCase> {};
@@ -128,6 +129,7 @@ TEST_P(PlaysInOrder, FramesComeInOrderAtTheVideosRate) {
   }
   const std::string url = c.overHttp ? server_ + "/media/" + c.file : (kSamples / "media" / c.file).string();
   VideoPlayer& p = *MakePlayer(url);
+  p.audioOutputMode = c.mode;
   ASSERT_TRUE(Prepare(p)) << (errors_.empty() ? "" : errors_[0]);
   EXPECT_EQ(prepared_, 1);
   EXPECT_EQ(p.frameCount(), static_cast<uint64_t>(kFrames));
@@ -160,12 +162,17 @@ TEST_P(PlaysInOrder, FramesComeInOrderAtTheVideosRate) {
 
   if (c.sound) {
     EXPECT_LE(p.stats().maxAvOffset, 0.04);
-    // The tone plays (1/8 of full scale, spread over both sides): the last second is loud.
+    // The tone plays (1/8 of full scale, spread over both sides): the last second is loud; without
+    // sound output it is silent.
     const auto& rec = audio::AudioSystem::Instance().recording();
     ASSERT_GE(rec.size(), static_cast<size_t>(audio::kSampleRate * 2));
     double energy = 0;
     for (size_t i = rec.size() - audio::kSampleRate * 2; i < rec.size(); ++i) energy += rec[i] * rec[i];
-    EXPECT_GT(energy / (audio::kSampleRate * 2), 0.003);
+    if (c.mode == VideoAudioOutputMode::Direct) {
+      EXPECT_GT(energy / (audio::kSampleRate * 2), 0.003);
+    } else {
+      EXPECT_EQ(energy, 0.0);
+    }
   }
 
   // Paused, the picture holds.
@@ -179,7 +186,9 @@ TEST_P(PlaysInOrder, FramesComeInOrderAtTheVideosRate) {
 INSTANTIATE_TEST_SUITE_P(Sources, PlaysInOrder,
                          ::testing::Values(PlayCase{"Mp4OverHttpWithSound", "video_box-240.mp4", true, true},
                                            PlayCase{"WebmOverHttpWithSound", "video_box-240.webm", true, true},
-                                           PlayCase{"Mp4FileSilent", "video_fruits-240.mp4", false, false}),
+                                           PlayCase{"Mp4FileSilent", "video_fruits-240.mp4", false, false},
+                                           PlayCase{"Mp4FileWithoutSoundOutput", "video_fruits-240.mp4", true, false,
+                                                    VideoAudioOutputMode::None}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A seek lands on the exact frame, playing or paused, key frame or not, and nothing from before the
