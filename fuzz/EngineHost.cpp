@@ -19,6 +19,8 @@
 #include "ui/UiTypes.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
+#include "video/VideoPlayer.h"
+#include "video/VideoTypes.h"
 
 #include <memory>
 
@@ -41,6 +43,8 @@ void InitEngine() {
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
   RegisterKitTypes();
+  video::RegisterVideoTypes();
+  RegisterVideoPlayerTypes();
   // Localised labels look their texts up as they wake, as in the app.
   localization::LocalizationManager::LoadTerms((SourceDir() / "assets" / "localization" / "terms.csv").string());
   ResetEngine();
