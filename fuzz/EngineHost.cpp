@@ -40,11 +40,11 @@ void InitEngine() {
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  video::RegisterVideoTypes();
+  RegisterVideoPlayerTypes();
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
   RegisterKitTypes();
-  video::RegisterVideoTypes();
-  RegisterVideoPlayerTypes();
   // Localised labels look their texts up as they wake, as in the app.
   localization::LocalizationManager::LoadTerms((SourceDir() / "assets" / "localization" / "terms.csv").string());
   ResetEngine();

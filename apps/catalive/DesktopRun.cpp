@@ -311,11 +311,11 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  video::RegisterVideoTypes();
+  RegisterVideoPlayerTypes();
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
   RegisterKitTypes();
-  video::RegisterVideoTypes();
-  RegisterVideoPlayerTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

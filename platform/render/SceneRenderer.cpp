@@ -477,6 +477,7 @@ void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& vi
     if (!Sees(cullingMask, o.layer)) return;
     for (engine::ParticleSystem* ps : o.GetComponents<engine::ParticleSystem>()) {
       if (!IsEnabled(*ps) || ps->particles().empty()) continue;
+      // Soft round dots.
       if (!cache_.device().IsValid(particleTexture_)) particleTexture_ = MakeDotTexture(cache_.device());
       const bool local = ps->simulationSpace == engine::ParticleSimulationSpace::Local;
       const glm::vec3 origin = o.transform().position();
