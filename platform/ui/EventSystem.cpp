@@ -9,15 +9,13 @@
 #include "engine/SceneObject.h"
 #include "ui/Canvas.h"
 #include "ui/CanvasGroup.h"
-#include "ui/Image.h"
-#include "ui/Text.h"
 #include "ui/detail/GraphicRegistry.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <cmath>
-#include <typeinfo>
 
 namespace engine {
 namespace {
@@ -40,8 +38,9 @@ Press& CurrentPress() {
 
 void CollectRootCanvases(SceneObject& object, std::vector<Canvas*>& out) {
   if (!object.activeSelf()) return;
-  for (Canvas* canvas : object.GetComponents<Canvas>()) {
-    if (canvas->enabled()) {
+  for (const auto& component : object.components()) {
+    auto* canvas = dynamic_cast<Canvas*>(component.get());
+    if (canvas && canvas->enabled()) {
       out.push_back(canvas);
       return;  // canvases nested in this one belong to it
     }
@@ -71,27 +70,39 @@ bool InsideQuad(const std::array<glm::vec3, 4>& c, glm::vec2 p) {
   return !(anyPositive && anyNegative);
 }
 
-// Ray against the element's rectangle in 3-D; the distance along the ray, or a negative number.
-float HitWorldRect(const RectTransform& rect, const glm::mat4& toWorld, const Ray& ray, glm::vec3* point) {
+// Ray against the element's rectangle in 3-D, worked in the space of the element's parent (the ray is
+// brought there once for all the parent's elements, so no element needs a matrix of its own). Affine maps
+// keep the ray's parameter, so the result is the distance along the world ray, or a negative number.
+float HitRect(const RectTransform& rect, const Ray& parentRay) {
   const Rect r = rect.rect();
-  const glm::vec2 lo = r.min, hi = r.min + r.size;
-  const std::array<glm::vec3, 4> c = {glm::vec3(toWorld * glm::vec4(lo.x, lo.y, 0, 1)),
-                                      glm::vec3(toWorld * glm::vec4(lo.x, hi.y, 0, 1)),
-                                      glm::vec3(toWorld * glm::vec4(hi.x, hi.y, 0, 1)),
-                                      glm::vec3(toWorld * glm::vec4(hi.x, lo.y, 0, 1))};
-  const glm::vec3 up = c[1] - c[0], right = c[3] - c[0];
+  const glm::vec3 scale = rect.localScale;
+  const glm::vec3 corner = rect.localTranslation() + rect.localRotation * (scale * glm::vec3(r.min, 0.0f));
+  const glm::vec3 right = rect.localRotation * (scale * glm::vec3(r.size.x, 0.0f, 0.0f));
+  const glm::vec3 up = rect.localRotation * (scale * glm::vec3(0.0f, r.size.y, 0.0f));
   const glm::vec3 normal = glm::cross(right, up);
-  const float facing = glm::dot(ray.direction, normal);
+  const float facing = glm::dot(parentRay.direction, normal);
   if (std::abs(facing) < 1e-12f) return -1.0f;  // edge-on, or a rectangle scaled to nothing
-  const float t = glm::dot(c[0] - ray.origin, normal) / facing;
+  const float t = glm::dot(corner - parentRay.origin, normal) / facing;
   if (!(t >= 0.0f)) return -1.0f;
-  const glm::vec3 hit = ray.origin + ray.direction * t;
-  const glm::vec3 offset = hit - c[0];
+  const glm::vec3 offset = parentRay.origin + parentRay.direction * t - corner;
   const float u = glm::dot(offset, right) / glm::dot(right, right);
   const float v = glm::dot(offset, up) / glm::dot(up, up);
   if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)) return -1.0f;
-  *point = hit;
   return t;
+}
+
+// The world ray in a transform's own space; false when the transform squashes space flat.
+bool RayInto(const Transform* space, const Ray& world, Ray& out) {
+  if (!space) {
+    out = world;
+    return true;
+  }
+  const glm::mat4 toWorld = space->localToWorldMatrix();
+  if (glm::determinant(toWorld) == 0.0f) return false;
+  const glm::mat4 toLocal = glm::inverse(toWorld);
+  out.origin = glm::vec3(toLocal * glm::vec4(world.origin, 1.0f));
+  out.direction = glm::vec3(toLocal * glm::vec4(world.direction, 0.0f));
+  return true;
 }
 
 template <class Handler>
@@ -208,7 +219,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   std::unordered_map<const SceneObject*, Canvas*> rootCanvasOf;
   for (Canvas* c : canvases) rootCanvasOf.emplace(&c->gameObject(), c);
   std::unordered_set<const SceneObject*> passThrough;
-  for (Component* c : detail::GraphicRegistry::Groups()) {
+  for (Component* c : detail::GraphicRegistry::CanvasGroups()) {
     const auto& group = static_cast<const CanvasGroup&>(*c);
     if (!group.blocksRaycasts) passThrough.insert(&group.gameObject());
   }
@@ -218,16 +229,14 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
     Canvas* canvas;
   };
   std::vector<Candidate> screenTargets, worldTargets;
-  for (Component* c : detail::GraphicRegistry::Graphics()) {
-    const bool raycast = typeid(*c) == typeid(Image) ? static_cast<const Image&>(*c).raycastTarget
-                                                     : static_cast<const Text&>(*c).raycastTarget;
+  for (Component* c : detail::GraphicRegistry::RaycastTargets()) {
     SceneObject& object = c->gameObject();
-    if (!raycast || !object.rectTransform()) continue;
+    if (!object.rectTransform()) continue;
     // Up to the root canvas; a canvas group that lets presses through hides the element.
     Canvas* canvas = nullptr;
     bool blocked = false;
     for (SceneObject* o = &object; o && !blocked; o = o->parent()) {
-      blocked = passThrough.count(o) > 0;
+      blocked = !passThrough.empty() && passThrough.count(o) > 0;
       if (auto it = rootCanvasOf.find(o); it != rootCanvasOf.end()) canvas = it->second;
     }
     if (!canvas || blocked) continue;
@@ -260,24 +269,28 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   // One ray per camera; usually every page canvas is seen through the same AR camera.
   Camera* mainCamera = worldTargets.empty() ? nullptr : Camera::main();
   std::vector<std::pair<const Camera*, Ray>> rays;
-  std::unordered_map<const Transform*, glm::mat4> parentMatrices;
+  // The ray brought into each parent's space once: the buttons of a page share their canvas.
+  struct ParentRay {
+    bool valid;
+    Ray ray;
+  };
+  std::map<std::pair<const Transform*, const Camera*>, ParentRay> parentRays;
   for (const Candidate& t : worldTargets) {
     const Camera* camera = t.canvas->worldCamera ? t.canvas->worldCamera.Get() : mainCamera;
     if (!camera) continue;
     auto it = std::find_if(rays.begin(), rays.end(), [camera](const auto& r) { return r.first == camera; });
     if (it == rays.end()) it = rays.insert(rays.end(), {camera, camera->ScreenPointToRay(screen)});
-    // The buttons of a page share their canvas: its matrix is made once.
+    const Ray& ray = it->second;
     const Transform* parent = t.object->transform().parent();
-    glm::mat4 parentToWorld(1.0f);
-    if (parent) {
-      auto cached = parentMatrices.find(parent);
-      if (cached == parentMatrices.end()) cached = parentMatrices.emplace(parent, parent->localToWorldMatrix()).first;
-      parentToWorld = cached->second;
+    auto cached = parentRays.find({parent, camera});
+    if (cached == parentRays.end()) {
+      ParentRay local{};
+      local.valid = RayInto(parent, ray, local.ray);
+      cached = parentRays.emplace(std::make_pair(parent, camera), local).first;
     }
-    const RectTransform& rect = *t.object->rectTransform();
-    glm::vec3 point;
-    const float distance = HitWorldRect(rect, parentToWorld * rect.localMatrix(), it->second, &point);
-    if (distance >= 0.0f) worldHits.push_back({t.object, t.canvas, distance, point});
+    if (!cached->second.valid) continue;
+    const float distance = HitRect(*t.object->rectTransform(), cached->second.ray);
+    if (distance >= 0.0f) worldHits.push_back({t.object, t.canvas, distance, ray.origin + ray.direction * distance});
   }
   std::stable_sort(worldHits.begin(), worldHits.end(),
                    [](const RaycastResult& a, const RaycastResult& b) { return a.distance < b.distance; });

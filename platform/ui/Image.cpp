@@ -5,14 +5,25 @@
 namespace engine {
 
 // Also here: a component destroyed without being disabled first must not stay listed.
-Image::~Image() { detail::GraphicRegistry::RemoveGraphic(this); }
-void Image::OnEnable() { detail::GraphicRegistry::AddGraphic(this); }
-void Image::OnDisable() { detail::GraphicRegistry::RemoveGraphic(this); }
+Image::~Image() { detail::GraphicRegistry::RemoveTarget(this); }
+void Image::OnEnable() {
+  if (raycastTarget_) detail::GraphicRegistry::AddTarget(this);
+}
+void Image::OnDisable() { detail::GraphicRegistry::RemoveTarget(this); }
+
+void Image::SetRaycastTarget(bool target) {
+  raycastTarget_ = target;
+  if (target && isActiveAndEnabled()) {
+    detail::GraphicRegistry::AddTarget(this);
+  } else {
+    detail::GraphicRegistry::RemoveTarget(this);
+  }
+}
 
 void Image::Reflect(TypeBuilder<Image>& t) {
   t.Field("sprite", &Image::sprite)
       .Field("color", &Image::color)
-      .Field("raycastTarget", &Image::raycastTarget)
+      .Field("raycastTarget", &Image::raycastTarget_)
       .Field("type", &Image::type)
       .Field("border", &Image::border);
 }

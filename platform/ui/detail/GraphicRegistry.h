@@ -1,8 +1,10 @@
 #pragma once
-// The UI elements that can be hit (images and texts) and the canvas groups, while they are enabled on
-// active objects, so a press does not walk every object of the scenes to find them.
+// The UI elements a press can hit (images and texts that are raycast targets) and the canvas groups,
+// while they are enabled on active objects, so a press neither walks every object of the scenes nor
+// looks at the many images that only decorate.
 
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -13,34 +15,40 @@ namespace detail {
 
 class GraphicRegistry {
  public:
-  static void AddGraphic(Component* graphic) { Add(Graphics(), graphic); }
-  static void RemoveGraphic(Component* graphic) { Remove(Graphics(), graphic); }
-  static void AddGroup(Component* group) { Add(Groups(), group); }
-  static void RemoveGroup(Component* group) { Remove(Groups(), group); }
-  static std::vector<Component*>& Graphics() {
-    static std::vector<Component*> list;
-    return list;
-  }
-  static std::vector<Component*>& Groups() {
-    static std::vector<Component*> list;
-    return list;
-  }
+  static void AddTarget(Component* graphic) { Targets().Add(graphic); }
+  static void RemoveTarget(Component* graphic) { Targets().Remove(graphic); }
+  static void AddGroup(Component* group) { Groups().Add(group); }
+  static void RemoveGroup(Component* group) { Groups().Remove(group); }
+  static const std::vector<Component*>& RaycastTargets() { return Targets().items; }
+  static const std::vector<Component*>& CanvasGroups() { return Groups().items; }
 
  private:
-  static void Add(std::vector<Component*>& list, Component* c) {
-    for (Component* existing : list) {
-      if (existing == c) return;
+  // Adding and removing in constant time: thousands of page images come and go at once.
+  struct List {
+    std::vector<Component*> items;
+    std::unordered_map<const Component*, std::size_t> index;
+    void Add(Component* c) {
+      if (index.emplace(c, items.size()).second) items.push_back(c);
     }
-    list.push_back(c);
-  }
-  static void Remove(std::vector<Component*>& list, Component* c) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (list[i] == c) {
-        list[i] = list.back();
-        list.pop_back();
-        return;
+    void Remove(Component* c) {
+      const auto it = index.find(c);
+      if (it == index.end()) return;
+      const std::size_t i = it->second;
+      index.erase(it);
+      if (i + 1 != items.size()) {
+        items[i] = items.back();
+        index[items[i]] = i;
       }
+      items.pop_back();
     }
+  };
+  static List& Targets() {
+    static List list;
+    return list;
+  }
+  static List& Groups() {
+    static List list;
+    return list;
   }
 };
 
