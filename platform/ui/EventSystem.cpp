@@ -12,7 +12,6 @@
 #include "ui/detail/GraphicRegistry.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <cmath>
@@ -229,17 +228,39 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
     Canvas* canvas;
   };
   std::vector<Candidate> screenTargets, worldTargets;
-  for (Component* c : detail::GraphicRegistry::RaycastTargets()) {
-    SceneObject& object = c->gameObject();
-    if (!object.rectTransform()) continue;
-    // Up to the root canvas; a canvas group that lets presses through hides the element.
-    Canvas* canvas = nullptr;
-    bool blocked = false;
-    for (SceneObject* o = &object; o && !blocked; o = o->parent()) {
+  // Up to the root canvas (the outermost one); a canvas group that lets presses through hides the
+  // element. Siblings share what lies above them, so that part of the walk is made once per parent.
+  struct Above {
+    const SceneObject* parent;
+    Canvas* canvas;
+    bool blocked;
+  };
+  std::vector<Above> above;
+  auto walk = [&](const SceneObject* from, Canvas*& canvas, bool& blocked) {
+    for (const SceneObject* o = from; o && !blocked; o = o->parent()) {
       blocked = !passThrough.empty() && passThrough.count(o) > 0;
       if (auto it = rootCanvasOf.find(o); it != rootCanvasOf.end()) canvas = it->second;
     }
-    if (!canvas || blocked) continue;
+  };
+  above.reserve(64);
+  for (Component* c : detail::GraphicRegistry::RaycastTargets()) {
+    SceneObject& object = c->gameObject();
+    if (!object.rectTransform()) continue;
+    const SceneObject* parent = object.parent();
+    // Siblings mostly follow one another in the list, so the search starts at the last parent seen.
+    auto shared = std::find_if(above.rbegin(), above.rend(), [parent](const Above& a) { return a.parent == parent; });
+    if (shared == above.rend()) {
+      Above a{parent, nullptr, false};
+      walk(parent, a.canvas, a.blocked);
+      above.push_back(a);
+      shared = above.rbegin();
+    }
+    if (shared->blocked || (!passThrough.empty() && passThrough.count(&object) > 0)) continue;
+    Canvas* canvas = shared->canvas;  // an outer canvas wins over one on the element itself
+    if (!canvas) {
+      if (auto it = rootCanvasOf.find(&object); it != rootCanvasOf.end()) canvas = it->second;
+    }
+    if (!canvas) continue;
     (IsScreenCanvas(*canvas) ? screenTargets : worldTargets).push_back({&object, canvas});
   }
 
@@ -269,12 +290,15 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   // One ray per camera; usually every page canvas is seen through the same AR camera.
   Camera* mainCamera = worldTargets.empty() ? nullptr : Camera::main();
   std::vector<std::pair<const Camera*, Ray>> rays;
-  // The ray brought into each parent's space once: the buttons of a page share their canvas.
+  // The ray brought into each parent's space once: the buttons of a page share their canvas. A few
+  // dozen parents at most, so a flat list.
   struct ParentRay {
+    const Transform* parent;
+    const Camera* camera;
     bool valid;
     Ray ray;
   };
-  std::map<std::pair<const Transform*, const Camera*>, ParentRay> parentRays;
+  std::vector<ParentRay> parentRays;
   for (const Candidate& t : worldTargets) {
     const Camera* camera = t.canvas->worldCamera ? t.canvas->worldCamera.Get() : mainCamera;
     if (!camera) continue;
@@ -282,14 +306,16 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
     if (it == rays.end()) it = rays.insert(rays.end(), {camera, camera->ScreenPointToRay(screen)});
     const Ray& ray = it->second;
     const Transform* parent = t.object->transform().parent();
-    auto cached = parentRays.find({parent, camera});
-    if (cached == parentRays.end()) {
-      ParentRay local{};
+    auto cached = std::find_if(parentRays.rbegin(), parentRays.rend(),
+                               [&](const ParentRay& p) { return p.parent == parent && p.camera == camera; });
+    if (cached == parentRays.rend()) {
+      ParentRay local{parent, camera, false, {}};
       local.valid = RayInto(parent, ray, local.ray);
-      cached = parentRays.emplace(std::make_pair(parent, camera), local).first;
+      parentRays.push_back(local);
+      cached = parentRays.rbegin();
     }
-    if (!cached->second.valid) continue;
-    const float distance = HitRect(*t.object->rectTransform(), cached->second.ray);
+    if (!cached->valid) continue;
+    const float distance = HitRect(*t.object->rectTransform(), cached->ray);
     if (distance >= 0.0f) worldHits.push_back({t.object, t.canvas, distance, ray.origin + ray.direction * distance});
   }
   std::stable_sort(worldHits.begin(), worldHits.end(),
