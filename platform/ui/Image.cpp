@@ -5,19 +5,12 @@
 namespace engine {
 
 // Also here: a component destroyed without being disabled first must not stay listed.
-Image::~Image() { detail::GraphicRegistry::RemoveTarget(this); }
-void Image::OnEnable() {
-  if (raycastTarget_) detail::GraphicRegistry::AddTarget(this);
-}
-void Image::OnDisable() { detail::GraphicRegistry::RemoveTarget(this); }
-
+Image::~Image() { detail::GraphicRegistry::ListTarget(this, false); }
+void Image::OnEnable() { detail::GraphicRegistry::ListTarget(this, raycastTarget_); }
+void Image::OnDisable() { detail::GraphicRegistry::ListTarget(this, false); }
 void Image::SetRaycastTarget(bool target) {
   raycastTarget_ = target;
-  if (target && isActiveAndEnabled()) {
-    detail::GraphicRegistry::AddTarget(this);
-  } else {
-    detail::GraphicRegistry::RemoveTarget(this);
-  }
+  detail::GraphicRegistry::ListTarget(this, target && isActiveAndEnabled());
 }
 
 void Image::Reflect(TypeBuilder<Image>& t) {

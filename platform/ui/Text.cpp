@@ -5,19 +5,12 @@
 namespace engine {
 
 // Also here: a component destroyed without being disabled first must not stay listed.
-Text::~Text() { detail::GraphicRegistry::RemoveTarget(this); }
-void Text::OnEnable() {
-  if (raycastTarget_) detail::GraphicRegistry::AddTarget(this);
-}
-void Text::OnDisable() { detail::GraphicRegistry::RemoveTarget(this); }
-
+Text::~Text() { detail::GraphicRegistry::ListTarget(this, false); }
+void Text::OnEnable() { detail::GraphicRegistry::ListTarget(this, raycastTarget_); }
+void Text::OnDisable() { detail::GraphicRegistry::ListTarget(this, false); }
 void Text::SetRaycastTarget(bool target) {
   raycastTarget_ = target;
-  if (target && isActiveAndEnabled()) {
-    detail::GraphicRegistry::AddTarget(this);
-  } else {
-    detail::GraphicRegistry::RemoveTarget(this);
-  }
+  detail::GraphicRegistry::ListTarget(this, target && isActiveAndEnabled());
 }
 
 void Text::Reflect(TypeBuilder<Text>& t) {

@@ -15,8 +15,14 @@ namespace detail {
 
 class GraphicRegistry {
  public:
-  static void AddTarget(Component* graphic) { Targets().Add(graphic); }
-  static void RemoveTarget(Component* graphic) { Targets().Remove(graphic); }
+  // Lists or unlists an image or text as a raycast target (a listed one is listed once).
+  static void ListTarget(Component* graphic, bool listed) {
+    if (listed) {
+      Targets().Add(graphic);
+    } else {
+      Targets().Remove(graphic);
+    }
+  }
   static void AddGroup(Component* group) { Groups().Add(group); }
   static void RemoveGroup(Component* group) { Groups().Remove(group); }
   static const std::vector<Component*>& RaycastTargets() { return Targets().items; }
