@@ -184,6 +184,7 @@ SceneObject* ObjectPlan::Build(SceneObject* parent, Scene* scene, LoadContext& c
   ctx.objectName = name;
   if (fault == Fault::AtStart) return ReportFault(error, ctx);
   SceneObject* object = SceneObject::Create(name, parent, scene, isRect);
+  object->Reserve(components.size(), children.size());
   if (id) {
     ctx.field = "id";
     if (!ctx.ids.emplace(*id, object).second) return ctx.Fail("id '" + *id + "' is used twice"), nullptr;
