@@ -16,6 +16,11 @@ class Canvas : public Component {
   // The camera whose rays hit a world canvas; the main camera when unset.
   Ref<Camera> worldCamera;
   static void Reflect(TypeBuilder<Canvas>& t);
+  ~Canvas() override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

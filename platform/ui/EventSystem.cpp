@@ -35,27 +35,60 @@ Press& CurrentPress() {
   return press;
 }
 
-void CollectRootCanvases(SceneObject& object, std::vector<Canvas*>& out) {
-  if (!object.activeSelf()) return;
-  for (const auto& component : object.components()) {
-    auto* canvas = dynamic_cast<Canvas*>(component.get());
-    if (canvas && canvas->enabled()) {
-      out.push_back(canvas);
-      return;  // canvases nested in this one belong to it
-    }
-  }
-  for (const auto& child : object.children()) CollectRootCanvases(*child, out);
-}
-
-std::vector<Canvas*> RootCanvases() {
-  std::vector<Canvas*> canvases;
-  for (Scene* scene : SceneManager::LoadedScenes()) {
-    for (SceneObject* root : scene->GetRootGameObjects()) CollectRootCanvases(*root, canvases);
-  }
-  return canvases;
-}
-
 bool IsScreenCanvas(const Canvas& canvas) { return canvas.renderMode != RenderMode::WorldSpace; }
+
+// Sibling indices from the scene root down.
+std::vector<size_t> HierarchyPath(const SceneObject* o) {
+  std::vector<size_t> indices;
+  for (; o; o = o->parent()) indices.push_back(o->SiblingIndex());
+  return std::vector<size_t>(indices.rbegin(), indices.rend());
+}
+
+const Canvas* FirstEnabledCanvas(const SceneObject& object) {
+  for (const auto& component : object.components()) {
+    auto* canvas = dynamic_cast<const Canvas*>(component.get());
+    if (canvas && canvas->enabled()) return canvas;
+  }
+  return nullptr;
+}
+
+// The outermost canvases (those inside another belong to it): screen canvases in hierarchy order
+// (it breaks ties of sorting order), then world canvases. Taken from the enabled canvases rather
+// than a walk of every object.
+std::vector<Canvas*> RootCanvases() {
+  // An object's canvas is its first enabled one; every enabled canvas of an active object is listed.
+  const auto& listed = detail::GraphicRegistry::Canvases();
+  std::unordered_map<const SceneObject*, Canvas*> byObject;
+  byObject.reserve(listed.size());
+  for (Component* c : listed) {
+    auto* canvas = static_cast<Canvas*>(c);
+    const auto [it, added] = byObject.emplace(&canvas->gameObject(), canvas);
+    if (!added) it->second = const_cast<Canvas*>(FirstEnabledCanvas(canvas->gameObject()));
+  }
+  std::vector<Canvas*> screen, world;
+  for (const auto& [object, canvas] : byObject) {
+    bool nested = false;
+    for (const SceneObject* o = object->parent(); o && !nested; o = o->parent()) nested = byObject.count(o) > 0;
+    if (!nested) (IsScreenCanvas(*canvas) ? screen : world).push_back(canvas);
+  }
+  if (screen.size() > 1) {
+    const auto& scenes = SceneManager::LoadedScenes();
+    auto key = [&](const Canvas* c) {
+      const Scene* scene = c->gameObject().scene();
+      const size_t sceneIndex = size_t(std::find(scenes.begin(), scenes.end(), scene) - scenes.begin());
+      std::vector<size_t> path = HierarchyPath(&c->gameObject());
+      path.insert(path.begin(), sceneIndex);
+      return path;
+    };
+    std::vector<std::pair<std::vector<size_t>, Canvas*>> keyed;
+    for (Canvas* c : screen) keyed.emplace_back(key(c), c);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) screen[i] = keyed[i].second;
+  }
+  screen.insert(screen.end(), world.begin(), world.end());
+  return screen;
+}
+
 
 // Point in the quad given by its corners in order (either way round), in 2-D.
 bool InsideQuad(const std::array<glm::vec3, 4>& c, glm::vec2 p) {
@@ -272,17 +305,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   }
   std::unordered_map<const Canvas*, size_t> canvasOrder;
   for (size_t i = 0; i < canvases.size(); ++i) canvasOrder.emplace(canvases[i], i);
-  auto path = [](const SceneObject* o) {
-    std::vector<size_t> indices;
-    for (; o; o = o->parent()) indices.push_back(o->SiblingIndex());
-    return std::vector<size_t>(indices.rbegin(), indices.rend());
-  };
   std::sort(screenHits.begin(), screenHits.end(), [&](const Candidate& a, const Candidate& b) {
     if (a.canvas != b.canvas) {
       if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder > b.canvas->sortingOrder;
       return canvasOrder[a.canvas] > canvasOrder[b.canvas];
     }
-    return path(a.object) > path(b.object);
+    return HierarchyPath(a.object) > HierarchyPath(b.object);
   });
   for (const Candidate& t : screenHits) results.push_back({t.object, t.canvas, 0.0f, glm::vec3(screen, 0.0f)});
 

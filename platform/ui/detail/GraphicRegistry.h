@@ -1,6 +1,6 @@
 #pragma once
-// The UI elements a press can hit (images and texts that are raycast targets) and the canvas groups,
-// while they are enabled on active objects, so a press neither walks every object of the scenes nor
+// The UI elements a press can hit (images and texts that are raycast targets), the canvases and the
+// canvas groups, while they are enabled on active objects, so a press neither walks every object of the scenes nor
 // looks at the many images that only decorate.
 
 #include <cstddef>
@@ -25,8 +25,12 @@ class GraphicRegistry {
   }
   static void AddGroup(Component* group) { Groups().Add(group); }
   static void RemoveGroup(Component* group) { Groups().Remove(group); }
+  static void AddCanvas(Component* canvas) { CanvasList().Add(canvas); }
+  static void RemoveCanvas(Component* canvas) { CanvasList().Remove(canvas); }
   static const std::vector<Component*>& RaycastTargets() { return Targets().items; }
   static const std::vector<Component*>& CanvasGroups() { return Groups().items; }
+  // In no particular order.
+  static const std::vector<Component*>& Canvases() { return CanvasList().items; }
 
  private:
   // Adding and removing in constant time: thousands of page images come and go at once.
@@ -53,6 +57,10 @@ class GraphicRegistry {
     return list;
   }
   static List& Groups() {
+    static List list;
+    return list;
+  }
+  static List& CanvasList() {
     static List list;
     return list;
   }

@@ -120,6 +120,35 @@ TEST_F(EventSystemTest, ScreenCanvasesHitByOrderSiblingsAndCanvasGroups) {
   EXPECT_EQ(Topmost({700, 500}), "");  // its group still lets presses through
 }
 
+// Of two canvases with one sorting order the later in the hierarchy is on top, however they were
+// enabled; a canvas inside another belongs to it; a disabled canvas hides its elements.
+TEST_F(EventSystemTest, CanvasesStackByHierarchyNestedOnesBelongToTheirRootAndDisabledOnesHide) {
+  engine::Canvas* a = ScreenCanvas("A", 0);
+  engine::Canvas* b = ScreenCanvas("B", 0);
+  Box("InA", &a->gameObject(), {200, 200}, {100, 100});
+  Box("InB", &b->gameObject(), {200, 200}, {100, 100});
+  auto* inner = engine::SceneObject::Create("Inner", &a->gameObject(), nullptr, true);
+  inner->rectTransform()->anchorMin = glm::vec2(0.0f);  // over the whole of A
+  inner->rectTransform()->anchorMax = glm::vec2(1.0f);
+  inner->rectTransform()->sizeDelta = glm::vec2(0.0f);
+  inner->AddComponent<engine::Canvas>()->sortingOrder = 100;  // inside A: A's place counts
+  Box("Nested", inner, {200, 200}, {100, 100});
+  Frames(1);
+  EXPECT_EQ(Topmost({200, 200}), "InB");
+  // Enabled again, A comes later in the list of canvases but stays earlier in the hierarchy.
+  a->SetEnabled(false);
+  a->SetEnabled(true);
+  EXPECT_EQ(Topmost({200, 200}), "InB");
+  b->SetEnabled(false);
+  EXPECT_EQ(Topmost({200, 200}), "Nested");  // the later sibling within A
+  b->SetEnabled(true);
+  b->sortingOrder = -1;
+  EXPECT_EQ(Topmost({200, 200}), "Nested");
+  const auto hits = engine::EventSystem::RaycastAll({200, 200});
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[2].object->name(), "InB");
+}
+
 TEST_F(EventSystemTest, PressReleaseClickAndDragGoToTheHandlersOfTheHitObject) {
   engine::Canvas* canvas = ScreenCanvas("UI", 0);
   engine::SceneObject* button = Box("Button", &canvas->gameObject(), {200, 200}, {100, 60});
