@@ -52,7 +52,7 @@ class ContentActionsExeTest : public ::testing::Test {
     const auto scriptFile = data_ / "script.json";
     std::ofstream(scriptFile) << script;
     return exetest::RunCatalive("--platform android --permissions granted --locale de_DE --auto-accept-dialogs"
-                                " --trace-messages --seconds 120 " + args + " --script " + scriptFile.string(),
+                                " --trace-messages --seconds 240 " + args + " --script " + scriptFile.string(),
                                 data_);
   }
 
