@@ -37,7 +37,10 @@
 #include "native/PermissionService.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
+#include "video/MoviePlayer.h"
 #include "video/VideoHost.h"
+#include "video/VideoPlayer.h"
+#include "video/VideoTypes.h"
 
 #include <CLI/CLI.hpp>
 #include <poll.h>
@@ -284,6 +287,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
 
   PathUtils::SetContentUrlOverride(o.contentUrl);
   VideoHost::SetOverride(o.videoUrl);
+  video::MoviePlayer::SetHeadless(o.headless);
   if (!o.openUrls) {
     // A development run records links instead of leaving for a browser.
     engine::Application::SetUrlOpener([](const std::string& url) {
@@ -304,6 +308,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  video::RegisterVideoTypes();
+  RegisterVideoPlayerTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {
