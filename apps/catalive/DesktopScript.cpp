@@ -93,6 +93,12 @@ void Fire(const Step& step) {
     } else {
       engine::Log::Warning("Script: no screenshot taken of " + step.text + ": nothing is drawn in this run");
     }
+  } else if (step.kind == "pause") {
+    engine::Log::Info("Script: pause");
+    engine::Application::Pause();
+  } else if (step.kind == "resume") {
+    engine::Log::Info("Script: resume");
+    engine::Application::Resume();
   } else if (step.kind == "quit") {
     engine::Log::Info("Script: quit");
     engine::Application::Quit();
@@ -133,7 +139,7 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
     return std::nullopt;
   }
   static const std::set<std::string> kinds = {"tap", "press", "move", "release", "drag", "tapAction", "key",
-                                              "screenshot", "quit"};
+                                              "screenshot", "pause", "resume", "quit"};
   std::vector<Step> steps;
   for (size_t i = 0; i < doc.size(); ++i) {
     const auto& s = doc[i];
@@ -174,7 +180,7 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       } else if (key == "key") {
         ok = value == "back";
         step.text = "back";
-      } else if (key == "quit") {
+      } else if (key == "pause" || key == "resume" || key == "quit") {
         ok = value == true;
       }
       if (!ok) {
@@ -183,7 +189,7 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       }
     }
     if (step.kind.empty()) {
-      *error = where + "no action (tap, press, move, release, drag, tapAction, key, screenshot or quit)";
+      *error = where + "no action (tap, press, move, release, drag, tapAction, key, screenshot, pause, resume or quit)";
       return std::nullopt;
     }
     if (step.kind == "drag") {

@@ -19,7 +19,7 @@ class DesktopScript {
     double at = 0.0;
     std::string after;  // a log text to wait for
     double wait = 0.0;  // seconds after that text appeared
-    std::string kind;   // tap, press, move, release, drag, tapAction, key, screenshot, quit
+    std::string kind;   // tap, press, move, release, drag, tapAction, key, screenshot, pause, resume, quit
     glm::vec2 point{0.0f};
     glm::vec2 to{0.0f};
     double duration = 0.2;  // drag

@@ -5,14 +5,29 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <unordered_map>
 
 namespace engine {
 namespace {
 
-std::map<std::string, std::shared_ptr<Asset>>& Cache() {
-  static std::map<std::string, std::shared_ptr<Asset>> cache;
+// Hashed: the keys are long paths that share their beginning, and every template copy looks its assets up.
+std::unordered_map<std::string, std::shared_ptr<Asset>>& Cache() {
+  static std::unordered_map<std::string, std::shared_ptr<Asset>> cache;
   return cache;
+}
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+
+// Type key → base folder → path as asked → asset; emptied whenever the cache drops anything.
+std::unordered_map<const char*, StringMap<StringMap<std::shared_ptr<Asset>>>>& Known() {
+  static std::unordered_map<const char*, StringMap<StringMap<std::shared_ptr<Asset>>>> known;
+  return known;
 }
 
 uint32_t ReadLE32(const std::string& s, size_t at) {
@@ -100,10 +115,31 @@ std::shared_ptr<Asset> AssetDatabase::LoadSelfReading(const std::string& path, c
   return asset;
 }
 
-void AssetDatabase::Clear() { Cache().clear(); }
+std::shared_ptr<Asset> AssetDatabase::Loaded(const char* typeKey, const std::string& path, const std::string& root) {
+  const std::string& base = root.empty() ? Application::streamingAssetsPath() : root;
+  auto& known = Known();
+  const auto type = known.find(typeKey);
+  if (type == known.end()) return nullptr;
+  const auto folder = type->second.find(std::string_view(base));
+  if (folder == type->second.end()) return nullptr;
+  const auto asset = folder->second.find(std::string_view(path));
+  return asset == folder->second.end() ? nullptr : asset->second;
+}
+
+void AssetDatabase::Remember(const char* typeKey, const std::string& path, const std::string& root,
+                             const std::shared_ptr<Asset>& asset) {
+  const std::string& base = root.empty() ? Application::streamingAssetsPath() : root;
+  Known()[typeKey][base][path] = asset;
+}
+
+void AssetDatabase::Clear() {
+  Cache().clear();
+  Known().clear();
+}
 
 void AssetDatabase::Forget(const std::string& folder) {
   const std::string prefix = std::filesystem::path(folder).lexically_normal().string() + "/";
+  Known().clear();
   auto& cache = Cache();
   for (auto it = cache.begin(); it != cache.end();) {
     if (it->second->path().compare(0, prefix.size(), prefix) == 0) it = cache.erase(it);

@@ -75,6 +75,11 @@ class AssetDatabase {
 
  private:
   static std::shared_ptr<Asset> LoadAny(const std::string& fullPath, int kind, std::string& error);
+  // Assets already loaded, by type and by the path and root they were asked for: a template's copies
+  // ask for the same few again and again, and a repeated request then builds no key and resolves no path.
+  static std::shared_ptr<Asset> Loaded(const char* typeKey, const std::string& path, const std::string& root);
+  static void Remember(const char* typeKey, const std::string& path, const std::string& root,
+                       const std::shared_ptr<Asset>& asset);
   using Reader = std::function<std::shared_ptr<Asset>(const AssetSource&, std::string&)>;
   static std::shared_ptr<Asset> LoadSelfReading(const std::string& path, const std::string& root, const char* typeKey,
                                                 const Reader& read, std::string& error);
@@ -82,18 +87,23 @@ class AssetDatabase {
 
 template <class T>
 std::shared_ptr<T> AssetDatabase::Load(const std::string& path, std::string& error, const std::string& root) {
+  const char* typeKey = typeid(T).name();
+  if (std::shared_ptr<Asset> known = Loaded(typeKey, path, root)) return std::dynamic_pointer_cast<T>(known);
+  std::shared_ptr<Asset> asset;
   if constexpr (SelfReadingAsset<T>) {
     auto read = [](const AssetSource& source, std::string& err) -> std::shared_ptr<Asset> {
       return T::FromSource(source, err);
     };
-    return std::dynamic_pointer_cast<T>(LoadSelfReading(path, root, typeid(T).name(), read, error));
+    asset = LoadSelfReading(path, root, typeKey, read, error);
   } else {
     int kind = 0;
     if constexpr (std::is_same_v<T, AudioClip>) kind = 1;
     else if constexpr (std::is_same_v<T, Sprite>) kind = 2;
     else if constexpr (std::is_same_v<T, TextAsset>) kind = 3;
-    return std::dynamic_pointer_cast<T>(LoadAny(Resolve(path, root), kind, error));
+    asset = LoadAny(Resolve(path, root), kind, error);
   }
+  if (asset) Remember(typeKey, path, root, asset);
+  return std::dynamic_pointer_cast<T>(asset);
 }
 
 }  // namespace engine

@@ -28,7 +28,8 @@ Camera* FindMain(SceneObject& object) {
 
 Camera* Camera::main() {
   for (Scene* scene : SceneManager::LoadedScenes()) {
-    for (SceneObject* root : scene->GetRootGameObjects()) {
+    // The roots as they stand (no copy): pages add roots by the thousand, each asking for the camera.
+    for (const auto& root : scene->roots()) {
       if (Camera* c = FindMain(*root)) return c;
     }
   }

@@ -69,7 +69,8 @@ void Lifecycle::RefreshSubtree(SceneObject& object) {
       const ObjectHandle component = c.Handle();
       Deactivate(c);
       // OnDisable may have destroyed the object at once; the component stopped its routines as it went.
-      if (Object::Lookup(component)) RoutineScheduler::Instance().StopAll(&c);
+      // One never woken has never been on an active object, so it has no routines to stop.
+      if (Object::Lookup(component) && c.awoken_) RoutineScheduler::Instance().StopAll(&c);
     }
     if (!Object::Lookup(handle)) return;
   }

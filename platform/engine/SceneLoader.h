@@ -19,6 +19,7 @@ namespace engine {
 
 class Scene;
 class SceneObject;
+struct ObjectPlan;
 
 class LoadContext {
  public:
@@ -51,6 +52,9 @@ class LoadContext {
 // A template file ({"template": "templates/X.json"}): an object tree that can be instantiated many times.
 class Template {
  public:
+  Template() = default;
+  Template(const Template&) = delete;  // the plan points into this copy's data
+  Template& operator=(const Template&) = delete;
   const std::string& path() const { return path_; }
   // Builds a copy under parent (or as a root of the active scene); null with an error line on bad data.
   SceneObject* Instantiate(SceneObject* parent = nullptr) const;
@@ -60,6 +64,7 @@ class Template {
   std::string path_;
   std::string assetRoot_;
   nlohmann::json root_;
+  mutable std::shared_ptr<const ObjectPlan> plan_;  // made at the first copy; points into root_
 };
 
 class SceneLoader {

@@ -82,6 +82,11 @@ class SceneObject : public Object {
     return out;
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Room for this many components and children, for a builder that knows how many will come.
+  void Reserve(size_t components, size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+  }
 
   // A direct or deeper child by name, or a path "a/b/c" of child names.
   SceneObject* FindChild(const std::string& nameOrPath) const;

@@ -1,5 +1,5 @@
 #pragma once
-// The pixel size a PNG or JPEG file declares in its header, read without decoding any pixels. A small
+// The pixel size a PNG, JPEG, TIFF or WebP file declares in its header, read without decoding any pixels. A small
 // file may declare an enormous image (a decompression bomb); checking the declared size first keeps
 // such a file from costing the memory of its full decode.
 
@@ -12,8 +12,8 @@ namespace imagetarget {
 
 class ImageFileHeader {
  public:
-  // The declared width and height; nullopt when the file is neither PNG nor JPEG, or its header is
-  // cut short (the decoder then has the last word).
+  // The declared width and height; nullopt when the file is of another format, or its header is cut
+  // short or unreadable (the decoder then has the last word).
   static std::optional<cv::Size> DeclaredSize(const std::string& path);
 };
 

@@ -24,6 +24,11 @@ class Canvas : public Component {
   float matchWidthOrHeight = 0.0f;
   float ScaleFor(glm::vec2 screen) const;
   static void Reflect(TypeBuilder<Canvas>& t);
+  ~Canvas() override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

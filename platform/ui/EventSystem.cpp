@@ -9,15 +9,12 @@
 #include "engine/SceneObject.h"
 #include "ui/Canvas.h"
 #include "ui/CanvasGroup.h"
-#include "ui/Image.h"
-#include "ui/Text.h"
 #include "ui/detail/GraphicRegistry.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <cmath>
-#include <typeinfo>
 
 namespace engine {
 namespace {
@@ -43,26 +40,60 @@ std::vector<bool>& PressesOnUi() {
   return presses;
 }
 
-void CollectRootCanvases(SceneObject& object, std::vector<Canvas*>& out) {
-  if (!object.activeSelf()) return;
-  for (Canvas* canvas : object.GetComponents<Canvas>()) {
-    if (canvas->enabled()) {
-      out.push_back(canvas);
-      return;  // canvases nested in this one belong to it
-    }
-  }
-  for (const auto& child : object.children()) CollectRootCanvases(*child, out);
-}
-
-std::vector<Canvas*> RootCanvases() {
-  std::vector<Canvas*> canvases;
-  for (Scene* scene : SceneManager::LoadedScenes()) {
-    for (SceneObject* root : scene->GetRootGameObjects()) CollectRootCanvases(*root, canvases);
-  }
-  return canvases;
-}
-
 bool IsScreenCanvas(const Canvas& canvas) { return canvas.renderMode != RenderMode::WorldSpace; }
+
+// Sibling indices from the scene root down.
+std::vector<size_t> HierarchyPath(const SceneObject* o) {
+  std::vector<size_t> indices;
+  for (; o; o = o->parent()) indices.push_back(o->SiblingIndex());
+  return std::vector<size_t>(indices.rbegin(), indices.rend());
+}
+
+const Canvas* FirstEnabledCanvas(const SceneObject& object) {
+  for (const auto& component : object.components()) {
+    auto* canvas = dynamic_cast<const Canvas*>(component.get());
+    if (canvas && canvas->enabled()) return canvas;
+  }
+  return nullptr;
+}
+
+// The outermost canvases (those inside another belong to it): screen canvases in hierarchy order
+// (it breaks ties of sorting order), then world canvases. Taken from the enabled canvases rather
+// than a walk of every object.
+std::vector<Canvas*> RootCanvases() {
+  // An object's canvas is its first enabled one; every enabled canvas of an active object is listed.
+  const auto& listed = detail::GraphicRegistry::Canvases();
+  std::unordered_map<const SceneObject*, Canvas*> byObject;
+  byObject.reserve(listed.size());
+  for (Component* c : listed) {
+    auto* canvas = static_cast<Canvas*>(c);
+    const auto [it, added] = byObject.emplace(&canvas->gameObject(), canvas);
+    if (!added) it->second = const_cast<Canvas*>(FirstEnabledCanvas(canvas->gameObject()));
+  }
+  std::vector<Canvas*> screen, world;
+  for (const auto& [object, canvas] : byObject) {
+    bool nested = false;
+    for (const SceneObject* o = object->parent(); o && !nested; o = o->parent()) nested = byObject.count(o) > 0;
+    if (!nested) (IsScreenCanvas(*canvas) ? screen : world).push_back(canvas);
+  }
+  if (screen.size() > 1) {
+    const auto& scenes = SceneManager::LoadedScenes();
+    auto key = [&](const Canvas* c) {
+      const Scene* scene = c->gameObject().scene();
+      const size_t sceneIndex = size_t(std::find(scenes.begin(), scenes.end(), scene) - scenes.begin());
+      std::vector<size_t> path = HierarchyPath(&c->gameObject());
+      path.insert(path.begin(), sceneIndex);
+      return path;
+    };
+    std::vector<std::pair<std::vector<size_t>, Canvas*>> keyed;
+    for (Canvas* c : screen) keyed.emplace_back(key(c), c);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) screen[i] = keyed[i].second;
+  }
+  screen.insert(screen.end(), world.begin(), world.end());
+  return screen;
+}
+
 
 // Point in the quad given by its corners in order (either way round), in 2-D.
 bool InsideQuad(const std::array<glm::vec3, 4>& c, glm::vec2 p) {
@@ -76,27 +107,39 @@ bool InsideQuad(const std::array<glm::vec3, 4>& c, glm::vec2 p) {
   return !(anyPositive && anyNegative);
 }
 
-// Ray against the element's rectangle in 3-D; the distance along the ray, or a negative number.
-float HitWorldRect(const RectTransform& rect, const glm::mat4& toWorld, const Ray& ray, glm::vec3* point) {
+// Ray against the element's rectangle in 3-D, worked in the space of the element's parent (the ray is
+// brought there once for all the parent's elements, so no element needs a matrix of its own). Affine maps
+// keep the ray's parameter, so the result is the distance along the world ray, or a negative number.
+float HitRect(const RectTransform& rect, const Ray& parentRay) {
   const Rect r = rect.rect();
-  const glm::vec2 lo = r.min, hi = r.min + r.size;
-  const std::array<glm::vec3, 4> c = {glm::vec3(toWorld * glm::vec4(lo.x, lo.y, 0, 1)),
-                                      glm::vec3(toWorld * glm::vec4(lo.x, hi.y, 0, 1)),
-                                      glm::vec3(toWorld * glm::vec4(hi.x, hi.y, 0, 1)),
-                                      glm::vec3(toWorld * glm::vec4(hi.x, lo.y, 0, 1))};
-  const glm::vec3 up = c[1] - c[0], right = c[3] - c[0];
+  const glm::vec3 scale = rect.localScale;
+  const glm::vec3 corner = rect.localTranslation() + rect.localRotation * (scale * glm::vec3(r.min, 0.0f));
+  const glm::vec3 right = rect.localRotation * (scale * glm::vec3(r.size.x, 0.0f, 0.0f));
+  const glm::vec3 up = rect.localRotation * (scale * glm::vec3(0.0f, r.size.y, 0.0f));
   const glm::vec3 normal = glm::cross(right, up);
-  const float facing = glm::dot(ray.direction, normal);
+  const float facing = glm::dot(parentRay.direction, normal);
   if (std::abs(facing) < 1e-12f) return -1.0f;  // edge-on, or a rectangle scaled to nothing
-  const float t = glm::dot(c[0] - ray.origin, normal) / facing;
+  const float t = glm::dot(corner - parentRay.origin, normal) / facing;
   if (!(t >= 0.0f)) return -1.0f;
-  const glm::vec3 hit = ray.origin + ray.direction * t;
-  const glm::vec3 offset = hit - c[0];
+  const glm::vec3 offset = parentRay.origin + parentRay.direction * t - corner;
   const float u = glm::dot(offset, right) / glm::dot(right, right);
   const float v = glm::dot(offset, up) / glm::dot(up, up);
   if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)) return -1.0f;
-  *point = hit;
   return t;
+}
+
+// The world ray in a transform's own space; false when the transform squashes space flat.
+bool RayInto(const Transform* space, const Ray& world, Ray& out) {
+  if (!space) {
+    out = world;
+    return true;
+  }
+  const glm::mat4 toWorld = space->localToWorldMatrix();
+  if (glm::determinant(toWorld) == 0.0f) return false;
+  const glm::mat4 toLocal = glm::inverse(toWorld);
+  out.origin = glm::vec3(toLocal * glm::vec4(world.origin, 1.0f));
+  out.direction = glm::vec3(toLocal * glm::vec4(world.direction, 0.0f));
+  return true;
 }
 
 template <class Handler>
@@ -215,7 +258,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   std::unordered_map<const SceneObject*, Canvas*> rootCanvasOf;
   for (Canvas* c : canvases) rootCanvasOf.emplace(&c->gameObject(), c);
   std::unordered_set<const SceneObject*> passThrough;
-  for (Component* c : detail::GraphicRegistry::Groups()) {
+  for (Component* c : detail::GraphicRegistry::CanvasGroups()) {
     const auto& group = static_cast<const CanvasGroup&>(*c);
     if (!group.blocksRaycasts) passThrough.insert(&group.gameObject());
   }
@@ -225,19 +268,39 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
     Canvas* canvas;
   };
   std::vector<Candidate> screenTargets, worldTargets;
-  for (Component* c : detail::GraphicRegistry::Graphics()) {
-    const bool raycast = typeid(*c) == typeid(Image) ? static_cast<const Image&>(*c).raycastTarget
-                                                     : static_cast<const Text&>(*c).raycastTarget;
-    SceneObject& object = c->gameObject();
-    if (!raycast || !object.rectTransform()) continue;
-    // Up to the root canvas; a canvas group that lets presses through hides the element.
-    Canvas* canvas = nullptr;
-    bool blocked = false;
-    for (SceneObject* o = &object; o && !blocked; o = o->parent()) {
-      blocked = passThrough.count(o) > 0;
+  // Up to the root canvas (the outermost one); a canvas group that lets presses through hides the
+  // element. Siblings share what lies above them, so that part of the walk is made once per parent.
+  struct Above {
+    const SceneObject* parent;
+    Canvas* canvas;
+    bool blocked;
+  };
+  std::vector<Above> above;
+  auto walk = [&](const SceneObject* from, Canvas*& canvas, bool& blocked) {
+    for (const SceneObject* o = from; o && !blocked; o = o->parent()) {
+      blocked = !passThrough.empty() && passThrough.count(o) > 0;
       if (auto it = rootCanvasOf.find(o); it != rootCanvasOf.end()) canvas = it->second;
     }
-    if (!canvas || blocked) continue;
+  };
+  above.reserve(64);
+  for (Component* c : detail::GraphicRegistry::RaycastTargets()) {
+    SceneObject& object = c->gameObject();
+    if (!object.rectTransform()) continue;
+    const SceneObject* parent = object.parent();
+    // Siblings mostly follow one another in the list, so the search starts at the last parent seen.
+    auto shared = std::find_if(above.rbegin(), above.rend(), [parent](const Above& a) { return a.parent == parent; });
+    if (shared == above.rend()) {
+      Above a{parent, nullptr, false};
+      walk(parent, a.canvas, a.blocked);
+      above.push_back(a);
+      shared = above.rbegin();
+    }
+    if (shared->blocked || (!passThrough.empty() && passThrough.count(&object) > 0)) continue;
+    Canvas* canvas = shared->canvas;  // an outer canvas wins over one on the element itself
+    if (!canvas) {
+      if (auto it = rootCanvasOf.find(&object); it != rootCanvasOf.end()) canvas = it->second;
+    }
+    if (!canvas) continue;
     (IsScreenCanvas(*canvas) ? screenTargets : worldTargets).push_back({&object, canvas});
   }
 
@@ -249,17 +312,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   }
   std::unordered_map<const Canvas*, size_t> canvasOrder;
   for (size_t i = 0; i < canvases.size(); ++i) canvasOrder.emplace(canvases[i], i);
-  auto path = [](const SceneObject* o) {
-    std::vector<size_t> indices;
-    for (; o; o = o->parent()) indices.push_back(o->SiblingIndex());
-    return std::vector<size_t>(indices.rbegin(), indices.rend());
-  };
   std::sort(screenHits.begin(), screenHits.end(), [&](const Candidate& a, const Candidate& b) {
     if (a.canvas != b.canvas) {
       if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder > b.canvas->sortingOrder;
       return canvasOrder[a.canvas] > canvasOrder[b.canvas];
     }
-    return path(a.object) > path(b.object);
+    return HierarchyPath(a.object) > HierarchyPath(b.object);
   });
   for (const Candidate& t : screenHits) results.push_back({t.object, t.canvas, 0.0f, glm::vec3(screen, 0.0f)});
 
@@ -267,24 +325,33 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   // One ray per camera; usually every page canvas is seen through the same AR camera.
   Camera* mainCamera = worldTargets.empty() ? nullptr : Camera::main();
   std::vector<std::pair<const Camera*, Ray>> rays;
-  std::unordered_map<const Transform*, glm::mat4> parentMatrices;
+  // The ray brought into each parent's space once: the buttons of a page share their canvas. A few
+  // dozen parents at most, so a flat list.
+  struct ParentRay {
+    const Transform* parent;
+    const Camera* camera;
+    bool valid;
+    Ray ray;
+  };
+  std::vector<ParentRay> parentRays;
   for (const Candidate& t : worldTargets) {
     const Camera* camera = t.canvas->worldCamera ? t.canvas->worldCamera.Get() : mainCamera;
     if (!camera) continue;
     auto it = std::find_if(rays.begin(), rays.end(), [camera](const auto& r) { return r.first == camera; });
     if (it == rays.end()) it = rays.insert(rays.end(), {camera, camera->ScreenPointToRay(screen)});
-    // The buttons of a page share their canvas: its matrix is made once.
+    const Ray& ray = it->second;
     const Transform* parent = t.object->transform().parent();
-    glm::mat4 parentToWorld(1.0f);
-    if (parent) {
-      auto cached = parentMatrices.find(parent);
-      if (cached == parentMatrices.end()) cached = parentMatrices.emplace(parent, parent->localToWorldMatrix()).first;
-      parentToWorld = cached->second;
+    auto cached = std::find_if(parentRays.rbegin(), parentRays.rend(),
+                               [&](const ParentRay& p) { return p.parent == parent && p.camera == camera; });
+    if (cached == parentRays.rend()) {
+      ParentRay local{parent, camera, false, {}};
+      local.valid = RayInto(parent, ray, local.ray);
+      parentRays.push_back(local);
+      cached = parentRays.rbegin();
     }
-    const RectTransform& rect = *t.object->rectTransform();
-    glm::vec3 point;
-    const float distance = HitWorldRect(rect, parentToWorld * rect.localMatrix(), it->second, &point);
-    if (distance >= 0.0f) worldHits.push_back({t.object, t.canvas, distance, point});
+    if (!cached->valid) continue;
+    const float distance = HitRect(*t.object->rectTransform(), cached->ray);
+    if (distance >= 0.0f) worldHits.push_back({t.object, t.canvas, distance, ray.origin + ray.direction * distance});
   }
   std::stable_sort(worldHits.begin(), worldHits.end(),
                    [](const RaycastResult& a, const RaycastResult& b) { return a.distance < b.distance; });

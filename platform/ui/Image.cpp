@@ -5,14 +5,18 @@
 namespace engine {
 
 // Also here: a component destroyed without being disabled first must not stay listed.
-Image::~Image() { detail::GraphicRegistry::RemoveGraphic(this); }
-void Image::OnEnable() { detail::GraphicRegistry::AddGraphic(this); }
-void Image::OnDisable() { detail::GraphicRegistry::RemoveGraphic(this); }
+Image::~Image() { detail::GraphicRegistry::ListTarget(this, false); }
+void Image::OnEnable() { detail::GraphicRegistry::ListTarget(this, raycastTarget_); }
+void Image::OnDisable() { detail::GraphicRegistry::ListTarget(this, false); }
+void Image::SetRaycastTarget(bool target) {
+  raycastTarget_ = target;
+  detail::GraphicRegistry::ListTarget(this, target && isActiveAndEnabled());
+}
 
 void Image::Reflect(TypeBuilder<Image>& t) {
   t.Field("sprite", &Image::sprite)
       .Field("color", &Image::color)
-      .Field("raycastTarget", &Image::raycastTarget)
+      .Field("raycastTarget", &Image::raycastTarget_)
       .Field("type", &Image::type)
       .Field("border", &Image::border);
 }

@@ -19,7 +19,9 @@ class Image : public Component, public ColorAnimatable {
   enum class Type { Simple = 0, Sliced = 1 };
   Type type = Type::Simple;
   glm::vec4 border{0.0f};
-  bool raycastTarget = true;  // the event system hits the element through this image
+  // Whether the event system hits the element through this image.
+  bool raycastTarget() const { return raycastTarget_; }
+  void SetRaycastTarget(bool target);
   glm::vec4 animatedColor() const override { return color; }
   void SetAnimatedColor(const glm::vec4& rgba) override { color = rgba; }
   static void Reflect(TypeBuilder<Image>& t);
@@ -29,6 +31,9 @@ class Image : public Component, public ColorAnimatable {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  bool raycastTarget_ = true;
 };
 
 }  // namespace engine

@@ -21,13 +21,17 @@ class Text : public Component {
   bool resizeTextForBestFit = false;
   int resizeTextMinSize = 10;
   int resizeTextMaxSize = 40;
-  bool raycastTarget = true;
+  bool raycastTarget() const { return raycastTarget_; }
+  void SetRaycastTarget(bool target);
   static void Reflect(TypeBuilder<Text>& t);
   ~Text() override;
 
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  bool raycastTarget_ = true;
 };
 
 }  // namespace engine

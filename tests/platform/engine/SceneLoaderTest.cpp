@@ -152,6 +152,52 @@ TEST_F(SceneLoaderTest, TemplatesInstantiateFreshCopies) {
   std::filesystem::remove_all(dir);
 }
 
+// A template is checked once and kept; a bad one fails every copy with the one line a reader meets first
+// (a field value before a later object's fault), and leaves nothing of the copy behind.
+TEST_F(SceneLoaderTest, ABadTemplateFailsEveryCopyWithTheSameLine) {
+  const BadCase cases[] = {
+      {"unknown type", R"({"name": "A", "components": [{"type": "Nope"}]})", "object 'A': unknown component type 'Nope'"},
+      {"wrong field value", R"({"name": "A", "components": [{"type": "Holder", "count": "7"}]})",
+       "object 'A': field 'count': expected an integer"},
+      {"value before a later fault",
+       R"({"name": "A", "components": [{"type": "Holder", "count": "7"}], "children": [{"name": "B", "colour": 1}]})",
+       "object 'A': field 'count': expected an integer"},
+      {"fault in a later child",
+       R"({"name": "A", "children": [{"name": "B"}, {"name": "C", "components": [{"type": "Text", "txt": 1}]}]})",
+       "object 'C': field 'txt': unknown field of Text"},
+      {"enabled not a flag", R"({"name": "A", "components": [{"type": "Text", "enabled": 1}]})",
+       "object 'A': field 'enabled': expected a boolean"},
+      {"children not a list", R"({"name": "A", "components": [{"type": "Text"}], "children": 3})",
+       "object 'A': field 'children': expected an array"},
+      {"rect key", R"({"name": "A", "rect": {"width": 3}})", "object 'A': field 'rect': unknown key 'width'"},
+      {"id twice", R"({"name": "A", "id": "x", "children": [{"name": "B", "id": "x"}]})",
+       "object 'B': field 'id': id 'x' is used twice"},
+      {"dangling", R"({"name": "A", "components": [{"type": "Holder", "target": {"object": "zz"}}]})",
+       "object 'A': field 'target': dangling reference to 'zz'"},
+      {"no name", R"({"name": "A", "children": [{"id": "b"}]})", "object '?': an object needs a \"name\""},
+  };
+  const auto dir = std::filesystem::temp_directory_path() / ("catalive-badtpl-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "templates");
+  auto* parent = engine::SceneObject::Create("Parent");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::ofstream(dir / "templates" / "Bad.json") << c.text;
+    std::string error;
+    auto tpl = engine::Template::Load("templates/Bad.json", error, dir.string());
+    ASSERT_TRUE(tpl) << error;
+    for (int copy = 0; copy < 2; ++copy) {
+      log_.Clear();
+      EXPECT_EQ(tpl->Instantiate(parent), nullptr);
+      const auto lines = log_.Lines();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
+      EXPECT_NE(lines[0].text.find("templates/Bad.json: " + std::string(c.expected)), std::string::npos) << lines[0].text;
+      EXPECT_TRUE(parent->children().empty());
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(SceneLoaderTest, DeepNestingIsRefusedBeforeItExhaustsTheStack) {
   auto nested = [](int depth) {
     std::string t = R"({"objects": [)";

@@ -109,6 +109,73 @@ std::string JpegBomb(const test::TempDir& d) {
   return path;
 }
 
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void PutNumber(std::vector<unsigned char>& bytes, uint64_t value, int width, bool little) {
+  for (int i = 0; i < width; ++i) {
+    const int shift = 8 * (little ? i : width - 1 - i);
+    bytes.push_back(static_cast<unsigned char>(value >> shift));
+  }
+}
+
+// An uncompressed 8-bit grey TIFF in either byte order, width and height as LONG entries. With
+// fullData the strip holds every pixel (a file the decoder reads); without, 64 bytes (a small file
+// declaring what its data does not hold).
+std::vector<unsigned char> Tiff(uint32_t width, uint32_t height, bool little, bool fullData) {
+  std::vector<unsigned char> b;
+  b.push_back(little ? 'I' : 'M');
+  b.push_back(little ? 'I' : 'M');
+  PutNumber(b, 42, 2, little);
+  PutNumber(b, 8, 4, little);
+  const struct { uint16_t tag, type; uint32_t value; } entries[] = {
+      {256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+      {273, 4, 0}, {277, 3, 1}, {278, 4, height}, {279, 4, 0}};
+  const uint32_t dataAt = 8 + 2 + 9 * 12 + 4;
+  const uint32_t dataSize = fullData ? width * height : 64;
+  PutNumber(b, 9, 2, little);
+  for (const auto& e : entries) {
+    PutNumber(b, e.tag, 2, little);
+    PutNumber(b, e.type, 2, little);
+    PutNumber(b, 1, 4, little);
+    const uint32_t value = e.tag == 273 ? dataAt : e.tag == 279 ? dataSize : e.value;
+    if (e.type == 3) {  // a SHORT stands left-justified in its 4-byte field
+      PutNumber(b, value, 2, little);
+      PutNumber(b, 0, 2, little);
+    } else {
+      PutNumber(b, value, 4, little);
+    }
+  }
+  PutNumber(b, 0, 4, little);  // no next directory
+  for (uint32_t i = 0; i < dataSize; ++i) b.push_back(static_cast<unsigned char>(i * 7));
+  return b;
+}
+
+std::string TiffBomb(const test::TempDir& d) {
+  const std::string path = d.Path("bomb.tiff");
+  WriteBytes(path, Tiff(16000, 16000, true, false));
+  return path;
+}
+
+// A real lossless WebP written by OpenCV whose VP8L header is rewritten to declare 16000 x 16000 px.
+std::vector<unsigned char> EncodedWebp(bool lossless) {
+  std::vector<unsigned char> bytes;
+  cv::Mat page(48, 70, CV_8UC3);
+  cv::randu(page, 0, 255);
+  cv::imencode(".webp", page, bytes, {cv::IMWRITE_WEBP_QUALITY, lossless ? 101 : 80});
+  return bytes;
+}
+
+std::string WebpBomb(const test::TempDir& d) {
+  std::vector<unsigned char> bytes = EncodedWebp(true);
+  const uint32_t bits = (16000u - 1) | ((16000u - 1) << 14) | (uint32_t(bytes[24] >> 4) << 28);
+  for (int i = 0; i < 4; ++i) bytes[21 + size_t(i)] = static_cast<unsigned char>(bits >> (8 * i));
+  const std::string path = d.Path("bomb.webp");
+  WriteBytes(path, bytes);
+  return path;
+}
+
 const BadImage kBadImages[] = {
     {"missing", [](const test::TempDir& d) { return d.Path("nothing.png"); }, false, "does not exist"},
     {"corrupt",
@@ -128,6 +195,8 @@ const BadImage kBadImages[] = {
      false, "too large (8100x64 px"},
     {"PNG declaring 16000 px", PngBomb, false, "too large (16000x16000 px"},
     {"JPEG declaring 16000 px", JpegBomb, false, "too large (16000x16000 px"},
+    {"TIFF declaring 16000 px", TiffBomb, false, "too large (16000x16000 px"},
+    {"WebP declaring 16000 px", WebpBomb, false, "too large (16000x16000 px"},
     {"featureless", [](const test::TempDir& d) { return WriteImage(d, "flat.png", cv::Mat(300, 400, CV_8U, cv::Scalar(128))); },
      false, "too few features"},
     {"rated zero", [](const test::TempDir& d) { return WriteImage(d, "dots.png", SparseDots()); }, true, "rated 0"},
@@ -166,10 +235,35 @@ TEST(TargetDatabaseTest, DeclaredSizesAreReadFromTheHeaderAlone) {
   const std::string bmp = WriteImage(dir, "page.bmp", page);
   std::ofstream(dir.Path("cut.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0";
   std::ofstream(dir.Path("text.jpg"), std::ios::binary) << "not a picture";
+  const std::string tiff = WriteImage(dir, "page.tiff", page);
+  WriteBytes(dir.Path("little.tif"), Tiff(70, 48, true, true));
+  WriteBytes(dir.Path("big.tif"), Tiff(70, 48, false, true));
+  WriteBytes(dir.Path("lossy.webp"), EncodedWebp(false));
+  WriteBytes(dir.Path("lossless.webp"), EncodedWebp(true));
+  // The lossy picture again, behind an extended header (flags, then the canvas size less one).
+  std::vector<unsigned char> extended = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P',
+                                         'V', 'P', '8', 'X', 10, 0, 0, 0, 0, 0, 0, 0, 69, 0, 0, 47, 0, 0};
+  const std::vector<unsigned char> lossy = EncodedWebp(false);
+  extended.insert(extended.end(), lossy.begin() + 12, lossy.end());
+  const uint32_t riffSize = uint32_t(extended.size() - 8);
+  for (int i = 0; i < 4; ++i) extended[4 + size_t(i)] = static_cast<unsigned char>(riffSize >> (8 * i));
+  WriteBytes(dir.Path("extended.webp"), extended);
+  std::vector<unsigned char> cutTiff = Tiff(70, 48, true, true);
+  cutTiff.resize(20);
+  WriteBytes(dir.Path("cut.tif"), cutTiff);
   const Case cases[] = {{"PNG", png, cv::Size(70, 48)},
                         {"JPEG", jpeg, cv::Size(70, 48)},
+                        {"TIFF written by the library", tiff, cv::Size(70, 48)},
+                        {"TIFF, little-endian", dir.Path("little.tif"), cv::Size(70, 48)},
+                        {"TIFF, big-endian", dir.Path("big.tif"), cv::Size(70, 48)},
+                        {"WebP, lossy", dir.Path("lossy.webp"), cv::Size(70, 48)},
+                        {"WebP, lossless", dir.Path("lossless.webp"), cv::Size(70, 48)},
+                        {"WebP, extended", dir.Path("extended.webp"), cv::Size(70, 48)},
                         {"PNG bomb", PngBomb(dir), cv::Size(16000, 16000)},
                         {"JPEG bomb", JpegBomb(dir), cv::Size(16000, 16000)},
+                        {"TIFF bomb", TiffBomb(dir), cv::Size(16000, 16000)},
+                        {"WebP bomb", WebpBomb(dir), cv::Size(16000, 16000)},
+                        {"TIFF cut in its directory", dir.Path("cut.tif"), std::nullopt},
                         {"other format: left to the decoder", bmp, std::nullopt},
                         {"cut short", dir.Path("cut.png"), std::nullopt},
                         {"not an image", dir.Path("text.jpg"), std::nullopt},
@@ -177,6 +271,11 @@ TEST(TargetDatabaseTest, DeclaredSizesAreReadFromTheHeaderAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(ImageFileHeader::DeclaredSize(c.path), c.size);
+  }
+  // The hand-made files are real images: the library decodes them to the size their headers declare.
+  for (const char* name : {"little.tif", "big.tif", "extended.webp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(cv::imread(dir.Path(name), cv::IMREAD_GRAYSCALE).size(), cv::Size(70, 48));
   }
 }
 

@@ -120,6 +120,35 @@ TEST_F(EventSystemTest, ScreenCanvasesHitByOrderSiblingsAndCanvasGroups) {
   EXPECT_EQ(Topmost({700, 500}), "");  // its group still lets presses through
 }
 
+// Of two canvases with one sorting order the later in the hierarchy is on top, however they were
+// enabled; a canvas inside another belongs to it; a disabled canvas hides its elements.
+TEST_F(EventSystemTest, CanvasesStackByHierarchyNestedOnesBelongToTheirRootAndDisabledOnesHide) {
+  engine::Canvas* a = ScreenCanvas("A", 0);
+  engine::Canvas* b = ScreenCanvas("B", 0);
+  Box("InA", &a->gameObject(), {200, 200}, {100, 100});
+  Box("InB", &b->gameObject(), {200, 200}, {100, 100});
+  auto* inner = engine::SceneObject::Create("Inner", &a->gameObject(), nullptr, true);
+  inner->rectTransform()->anchorMin = glm::vec2(0.0f);  // over the whole of A
+  inner->rectTransform()->anchorMax = glm::vec2(1.0f);
+  inner->rectTransform()->sizeDelta = glm::vec2(0.0f);
+  inner->AddComponent<engine::Canvas>()->sortingOrder = 100;  // inside A: A's place counts
+  Box("Nested", inner, {200, 200}, {100, 100});
+  Frames(1);
+  EXPECT_EQ(Topmost({200, 200}), "InB");
+  // Enabled again, A comes later in the list of canvases but stays earlier in the hierarchy.
+  a->SetEnabled(false);
+  a->SetEnabled(true);
+  EXPECT_EQ(Topmost({200, 200}), "InB");
+  b->SetEnabled(false);
+  EXPECT_EQ(Topmost({200, 200}), "Nested");  // the later sibling within A
+  b->SetEnabled(true);
+  b->sortingOrder = -1;
+  EXPECT_EQ(Topmost({200, 200}), "Nested");
+  const auto hits = engine::EventSystem::RaycastAll({200, 200});
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[2].object->name(), "InB");
+}
+
 TEST_F(EventSystemTest, PressReleaseClickAndDragGoToTheHandlersOfTheHitObject) {
   engine::Canvas* canvas = ScreenCanvas("UI", 0);
   engine::SceneObject* button = Box("Button", &canvas->gameObject(), {200, 200}, {100, 60});
@@ -198,6 +227,71 @@ TEST_F(EventSystemTest, WorldCanvasesAreHitAlongTheCameraRayNearestFirstAndAfter
   engine::Canvas* overlay = ScreenCanvas("Overlay", 0);
   Box("Dialog", &overlay->gameObject(), {400, 300}, {800, 600});
   EXPECT_EQ(Topmost(screenOf({0.1f, 0.0f, 2.0f})), "Dialog");
+}
+
+// Turned and scaled world canvases and buttons are hit where their corners lie in the world; only images
+// that are raycast targets are hit, and switching one on or off counts at once.
+TEST_F(EventSystemTest, WorldHitsFollowTurnedAndScaledButtonsAndOnlyRaycastTargets) {
+  auto* cameraObject = engine::SceneObject::Create("Camera");
+  cameraObject->tag = "MainCamera";
+  cameraObject->AddComponent<engine::Camera>();
+  auto* canvasObject = engine::SceneObject::Create("Page", nullptr, nullptr, true);
+  canvasObject->AddComponent<engine::Canvas>()->renderMode = engine::RenderMode::WorldSpace;
+  canvasObject->rectTransform()->sizeDelta = {2.0f, 2.0f};
+  canvasObject->transform().localPosition = {0.2f, -0.1f, 3.0f};
+  canvasObject->transform().SetLocalEulerAngles({10.0f, 30.0f, 0.0f});
+  canvasObject->transform().localScale = glm::vec3(0.5f);
+  engine::SceneObject* button = Box("Button", canvasObject, {1.0f, 1.0f}, {0.8f, 0.4f});
+  button->transform().SetLocalEulerAngles({0.0f, 0.0f, 20.0f});
+  button->transform().localScale = {2.0f, 1.0f, 1.0f};
+  // A decoration over the button that is no target, and a target child of the button.
+  engine::SceneObject* ring = Box("Ring", button, {0.4f, 0.2f}, {0.8f, 0.4f});
+  ring->GetComponent<engine::Image>()->SetRaycastTarget(false);
+  engine::SceneObject* badge = Box("Badge", button, {0.7f, 0.35f}, {0.1f, 0.1f});
+  Frames(1);
+
+  const engine::Camera* camera = engine::Camera::main();
+  auto centreOf = [](const engine::SceneObject* o) {
+    const auto c = o->rectTransform()->GetWorldCorners();
+    return (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+  };
+  auto screenOf = [&](glm::vec3 p) { return glm::vec2(camera->WorldToScreenPoint(p)); };
+  const glm::vec3 centre = centreOf(button);
+  auto hits = engine::EventSystem::RaycastAll(screenOf(centre));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].object.Get(), button);
+  EXPECT_NEAR(glm::length(hits[0].worldPosition - centre), 0.0f, 1e-3f);
+  EXPECT_NEAR(hits[0].distance, glm::length(centre - camera->ScreenPointToRay(screenOf(centre)).origin), 1e-3f);
+  // Just inside and just outside each corner, along the diagonals.
+  const auto corners = button->rectTransform()->GetWorldCorners();
+  for (const glm::vec3& corner : corners) {
+    EXPECT_EQ(Topmost(screenOf(centre + (corner - centre) * 0.97f)), "Button");
+    EXPECT_NE(Topmost(screenOf(centre + (corner - centre) * 1.03f)), "Button");
+  }
+  // The badge lies on the button, in the button's own turned and stretched space.
+  hits = engine::EventSystem::RaycastAll(screenOf(centreOf(badge)));
+  ASSERT_EQ(hits.size(), 2u);
+  const auto& badgeHit = hits[0].object.Get() == badge ? hits[0] : hits[1];
+  EXPECT_EQ(badgeHit.object.Get(), badge);
+  EXPECT_NEAR(glm::length(badgeHit.worldPosition - centreOf(badge)), 0.0f, 1e-3f);
+  EXPECT_EQ(Topmost(screenOf(centreOf(badge) + (centreOf(badge) - centre) * 0.3f)), "Button");
+
+  // The ring becomes a target while enabled; the button stops being one.
+  ring->GetComponent<engine::Image>()->SetRaycastTarget(true);
+  button->GetComponent<engine::Image>()->SetRaycastTarget(false);
+  hits = engine::EventSystem::RaycastAll(screenOf(centre));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].object->name(), "Ring");
+  // A disabled target is not hit, nor is one switched on while disabled; enabling it brings it back.
+  auto* ringImage = ring->GetComponent<engine::Image>();
+  ringImage->SetEnabled(false);
+  ringImage->SetRaycastTarget(true);
+  EXPECT_EQ(Topmost(screenOf(centre)), "");
+  ringImage->SetEnabled(true);
+  EXPECT_EQ(Topmost(screenOf(centre)), "Ring");
+  // A canvas scaled flat hides its buttons.
+  canvasObject->transform().localScale = {0.5f, 0.5f, 0.0f};
+  EXPECT_EQ(Topmost(screenOf(centre)), "");
 }
 
 TEST(RectLayoutTest, AnchoredPositionPlacesTheRectangleInItsParent) {

@@ -123,25 +123,47 @@ TEST_F(DispatcherTest, AnUnreachableDescriptionShowsTheConnectionDialog) {
   EXPECT_THAT(events_, ElementsAre("Error dialog: No connection / The video cannot be loaded"));
 }
 
+// Each description is answered in turn: one error line, nothing posted, nothing kept.
 TEST_F(DispatcherTest, ADescriptionWithoutMatchingRenditionPostsNothing) {
-  for (const std::string& text : {std::string("videoMeta({\"id\": \"v\", \"media\": []});"), std::string("not json at all"),
-                                  std::string("videoMeta(") + std::string(2u << 20, ' ') + ");"}) {
-    WriteFile(serverDir() / "meta" / "bad.js", text);
-  }
+  const struct {
+    std::string text;
+    const char* line;
+  } cases[] = {
+      {"videoMeta({\"id\": \"v\", \"media\": []});", "no \"mpeg4\" rendition for profile \"High\" in video v"},
+      {"videoMeta({\"id\": \"v\", \"media\": [{\"src\": \"http://videos.example/v.webm\", \"profileLabel\": \"High\", "
+       "\"format\": \"webm\"}]});",
+       "no \"mpeg4\" rendition for profile \"High\" in video v"},
+      {"not json at all", "the description is not valid JSON"},
+      {"videoMeta(" + std::string(2u << 20, ' ') + ");", "more than the 1048576 allowed"},
+  };
   StartServer();
   WriteTerms({{"VIDEO_1", server_->BaseUrl() + "/meta/bad.js"}});
   CreateDispatcher();
-  Tap(MakeAction<ImageTargetVideoActionData>("VIDEO_1"), CreatePage("Page"));
-  ASSERT_TRUE(RunUntilIdle());
-  EXPECT_TRUE(events_.empty());
-  EXPECT_EQ(model_->StoredVideoUrl, "");
-  EXPECT_TRUE(log_.ContainsFragment("more than the 1048576 allowed"));
+  Page page = CreatePage("Page");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteFile(serverDir() / "meta" / "bad.js", c.text);
+    log_.Clear();
+    Tap(MakeAction<ImageTargetVideoActionData>("VIDEO_1"), page);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(model_->StoredVideoUrl, "");
+    EXPECT_TRUE(log_.ContainsFragment(c.line)) << ::testing::PrintToString(log_.Texts());
+  }
 }
 
 // ---- scenarios ----
 
 class ScenarioTest : public ContentTestHost {
  protected:
+  // The farm and the harbour on the server, the dispatcher, and two pages to place them on.
+  std::pair<Page, Page> TwoPagesAndScenarios() {
+    Publish("Farm", "1", "FarmCube");
+    Publish("Harbour", "1", "HarbourCube");
+    StartServer();
+    CreateDispatcher();
+    return {CreatePage("PageA"), CreatePage("PageB")};
+  }
   engine::SceneObject* Content(const Page& page, const std::string& id) const {
     if (page.container->children().empty()) return nullptr;
     engine::SceneObject* first = page.container->children().front().get();
@@ -223,12 +245,7 @@ TEST_F(ScenarioTest, ATapOnAPlacedScenarioShowsItAgainWithoutADownload) {
 }
 
 TEST_F(ScenarioTest, AScenarioOnAnotherPageReplacesThePreviousOne) {
-  Publish("Farm", "1", "FarmCube");
-  Publish("Harbour", "1", "HarbourCube");
-  StartServer();
-  CreateDispatcher();
-  Page a = CreatePage("PageA");
-  Page b = CreatePage("PageB");
+  auto [a, b] = TwoPagesAndScenarios();
   Tap(MakeAction<ImageTargetModelActionData>("Farm"), a);
   ASSERT_TRUE(RunUntilIdle());
   model_->ModelActive = false;
@@ -244,12 +261,7 @@ TEST_F(ScenarioTest, AScenarioOnAnotherPageReplacesThePreviousOne) {
 }
 
 TEST_F(ScenarioTest, ASecondModelTapCancelsTheFirstLoadAndItsEndShowsNothing) {
-  Publish("Farm", "1", "FarmCube");
-  Publish("Harbour", "1", "HarbourCube");
-  StartServer();
-  CreateDispatcher();
-  Page a = CreatePage("PageA");
-  Page b = CreatePage("PageB");
+  auto [a, b] = TwoPagesAndScenarios();
   auto farm = MakeAction<ImageTargetModelActionData>("Farm");
   Tap(farm, a);
   engine::Engine::StepFrames(30, 1.0 / 60.0);
@@ -340,12 +352,7 @@ TEST_F(ScenarioTest, ACompletionAfterThePageIsGoneUnloadsTheScene) {
 }
 
 TEST_F(ScenarioTest, APauseDuringALoadClearsEverything) {
-  Publish("Farm", "1");
-  Publish("Harbour", "1");
-  StartServer();
-  CreateDispatcher();
-  Page a = CreatePage("PageA");
-  Page b = CreatePage("PageB");
+  auto [a, b] = TwoPagesAndScenarios();
   Tap(MakeAction<ImageTargetModelActionData>("Farm"), a);
   ASSERT_TRUE(RunUntilIdle());
   model_->ModelActive = false;
@@ -368,12 +375,7 @@ TEST_F(ScenarioTest, APauseDuringALoadClearsEverything) {
 }
 
 TEST_F(ScenarioTest, ALoadCancelledWhileItsSceneIsAddedHidesAndUnloadsItOnCompletion) {
-  Publish("Farm", "1", "FarmCube");
-  Publish("Harbour", "1", "HarbourCube");
-  StartServer();
-  CreateDispatcher();
-  Page a = CreatePage("PageA");
-  Page b = CreatePage("PageB");
+  auto [a, b] = TwoPagesAndScenarios();
   Tap(MakeAction<ImageTargetModelActionData>("Farm"), a);
   auto* manager = AssetBundles::AssetBundleManager::Instance();
   ASSERT_TRUE(RunUntil([&] { return manager->isLevelLoading; }));

@@ -1,8 +1,9 @@
 #pragma once
-// A test host for the content actions: manual clock, temporary persistent data and server folders,
-// a terms table of its own, a captured log, the bus messages the dispatcher posts, pages with a
-// recording button group, and a real content server (bundles and video descriptions) on loopback.
+// A test host for the content actions: manual clock, the shared folders and content server
+// (ServerTestHost.h, serving bundles and video descriptions), a terms table of its own, a captured log,
+// the bus messages the dispatcher posts, and pages with a recording button group.
 
+#include "ServerTestHost.h"
 #include "app/AppController.h"
 #include "app/ConnectionChecker.h"
 #include "app/ContentButtonGroup.h"
@@ -11,7 +12,6 @@
 #include "app/Constants.h"
 #include "bundles/AssetBundle.h"
 #include "bundles/BundleWriter.h"
-#include "catalive-server/ContentServer.h"
 #include "content/AssetBundleManager.h"
 #include "content/ContentActionController.h"
 #include "ar/ContentContainerView.h"
@@ -70,7 +70,7 @@ struct Page {
   engine::Ref<ButtonGroupView> ref() const { return engine::Ref<ButtonGroupView>::FromHandle(group->Handle()); }
 };
 
-class ContentTestHost : public ::testing::Test {
+class ContentTestHost : public ServerTestHost {
  public:
   void SetUp() override {
     engine::Log::SetTerminalEnabled(false);
@@ -81,17 +81,8 @@ class ContentTestHost : public ::testing::Test {
     engine::Engine::SetClock(std::make_shared<engine::ManualClock>());
     engine::RegisterEngineTypes();
     RegisterContentTypes();
-    root_ = fs::temp_directory_path() / ("catalive-content-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(dataDir());
-    fs::create_directories(serverDir());
-    engine::Application::SetPersistentDataPath(dataDir().string());
-    engine::Application::SetStreamingAssetsPath(std::string(CATALIVE_SOURCE_DIR) + "/assets");
+    MakeFolders("catalive-content");
     engine::AssetBundle::SetUnpackRoot((root_ / "unpack").string());
-    engine::Settings::Open((dataDir() / "settings.json").string());
-    engine::Reachability::Set(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    PathUtils::ResetContentUrls();
     VideoHost::SetOverride({});
     engine::Application::SetUrlOpener([this](const std::string& url) {
       opened_.push_back(url);
@@ -104,8 +95,7 @@ class ContentTestHost : public ::testing::Test {
   }
 
   void TearDown() override {
-    engine::WebClient::Shutdown();
-    server_.reset();
+    StopClientAndServer();
     engine::AssetBundle::FinishPending();
     engine::Engine::Reset();
     msgbus::MessageBus::Reset();
@@ -115,12 +105,9 @@ class ContentTestHost : public ::testing::Test {
     VideoHost::SetOverride({});
     PathUtils::ResetContentUrls();
     localization::LocalizationManager::Reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    RemoveFolders();
   }
 
-  fs::path dataDir() const { return root_ / "data"; }
-  fs::path serverDir() const { return root_ / "server"; }
   fs::path serverBundleDir() const { return serverDir() / engine::Application::version() / "Android"; }
   fs::path storedBundle(const std::string& name) const { return dataDir() / "AssetBundles" / (name + ".pak3d"); }
   fs::path storedVersion(const std::string& name) const { return dataDir() / "AssetBundles" / (name + ".version"); }
@@ -182,25 +169,6 @@ class ContentTestHost : public ::testing::Test {
   static std::string Lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-  }
-  static void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    ASSERT_TRUE(engine::WriteFileAtomically(path.string(), text));
-  }
-  static std::string ReadFile(const fs::path& path) {
-    std::string text;
-    engine::ReadTextFile(path.string(), text);
-    return text;
-  }
-
-  void StartServer(contentserver::ContentServerOptions options = {}) {
-    options.root = serverDir();
-    server_ = std::make_unique<contentserver::ContentServer>(options);
-    std::string error;
-    ASSERT_TRUE(server_->Start(error)) << error;
-    httplib::Client client("127.0.0.1", server_->Port());
-    ASSERT_TRUE(client.Get("/"));
-    PathUtils::SetContentUrlOverride(server_->BaseUrl() + "/");
   }
   void StopServer() {
     engine::WebClient::Shutdown();
@@ -304,8 +272,6 @@ class ContentTestHost : public ::testing::Test {
     return out;
   }
 
-  fs::path root_;
-  std::unique_ptr<contentserver::ContentServer> server_;
   ContentActionController* controller_ = nullptr;
   std::shared_ptr<ContentActionModel> model_;
   std::vector<std::string> events_;

@@ -1,12 +1,11 @@
 #pragma once
-// A test host for the catalogue-data controllers: manual clock, temporary persistent data, packaged
-// assets and server folders, stored settings, a captured log, the messages of a loading run in
-// posting order, and a real content server on loopback.
+// A test host for the catalogue-data controllers: manual clock, the shared folders and content server
+// (ServerTestHost.h), the app's terms, a captured log and the messages of a loading run in posting order.
 
+#include "ServerTestHost.h"
 #include "app/ConnectionChecker.h"
 #include "app/Messages.h"
 #include "app/Models.h"
-#include "catalive-server/ContentServer.h"
 #include "data/ARImageTargets.h"
 #include "data/DataSetLoadingController.h"
 #include "data/LoadingManager.h"
@@ -44,7 +43,7 @@ struct TestPage {
   std::string fixture = "box.png";
 };
 
-class DataTestHost : public ::testing::Test {
+class DataTestHost : public ServerTestHost {
  protected:
   void SetUp() override {
     engine::Log::SetTerminalEnabled(false);
@@ -53,35 +52,21 @@ class DataTestHost : public ::testing::Test {
     engine::Application::ResetForTests();
     clock_ = std::make_shared<engine::ManualClock>();
     engine::Engine::SetClock(clock_);
-    root_ = fs::temp_directory_path() / ("catalive-data-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(dataDir());
-    fs::create_directories(serverDir());
-    engine::Application::SetPersistentDataPath(dataDir().string());
-    engine::Application::SetStreamingAssetsPath(std::string(CATALIVE_SOURCE_DIR) + "/assets");
-    engine::Settings::Open((dataDir() / "settings.json").string());
-    engine::Reachability::Set(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    PathUtils::ResetContentUrls();
+    MakeFolders("catalive-data");
     localization::LocalizationManager::LoadTerms(std::string(CATALIVE_SOURCE_DIR) + "/assets/localization/terms.csv");
     savedWebSettings_ = engine::WebClient::Settings();
   }
 
   void TearDown() override {
-    // Closing the client's kept-alive connections first lets the server stop at once.
-    engine::WebClient::Shutdown();
-    server_.reset();
+    StopClientAndServer();
     engine::Engine::Reset();
     msgbus::MessageBus::Reset();
     engine::WebClient::SetSettings(savedWebSettings_);
     engine::Reachability::Set(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     PathUtils::ResetContentUrls();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    RemoveFolders();
   }
 
-  fs::path dataDir() const { return root_ / "data"; }
-  fs::path serverDir() const { return root_ / "server"; }
   fs::path regionDir(const std::string& region) const { return dataDir() / region; }
   fs::path serverRegionDir(const std::string& region) const {
     return serverDir() / engine::Application::version() / "DataSets" / region;
@@ -113,16 +98,6 @@ class DataTestHost : public ::testing::Test {
     return out;
   }
 
-  static void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    ASSERT_TRUE(engine::WriteFileAtomically(path.string(), text));
-  }
-  static std::string ReadFile(const fs::path& path) {
-    std::string text;
-    engine::ReadTextFile(path.string(), text);
-    return text;
-  }
-
   // Publishes a data set with its images on the server.
   void PublishDataSet(const std::string& region, const std::string& stamp, const std::vector<TestPage>& pages) {
     WriteFile(serverRegionDir(region) / (region + ".json"), DataSetText(stamp, pages));
@@ -138,17 +113,6 @@ class DataTestHost : public ::testing::Test {
     for (const auto& page : pages) {
       fs::copy_file(Fixture(page.fixture), regionDir(region) / page.image, fs::copy_options::overwrite_existing);
     }
-  }
-
-  void StartServer(contentserver::ContentServerOptions options = {}) {
-    options.root = serverDir();
-    server_ = std::make_unique<contentserver::ContentServer>(options);
-    std::string error;
-    ASSERT_TRUE(server_->Start(error)) << error;
-    // One answered request shows the server's loop runs, so a quick Stop() cannot miss it.
-    httplib::Client client("127.0.0.1", server_->Port());
-    ASSERT_TRUE(client.Get("/"));
-    PathUtils::SetContentUrlOverride(server_->BaseUrl() + "/");
   }
 
   // The persistent root object with the manager, the probe and the controller, bound to a fresh model.
@@ -223,9 +187,7 @@ class DataTestHost : public ::testing::Test {
     return count;
   }
 
-  fs::path root_;
   std::shared_ptr<engine::ManualClock> clock_;
-  std::unique_ptr<contentserver::ContentServer> server_;
   engine::WebClientSettings savedWebSettings_;
   std::vector<std::string> events_;
   std::shared_ptr<const ARImageTargets> targets_;
