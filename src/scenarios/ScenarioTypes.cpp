@@ -1,0 +1,47 @@
+#include "scenarios/ScenarioTypes.h"
+
+#include "engine/FieldCodec.h"
+
+#include "engine/TypeRegistry.h"
+#include "scenarios/AnimatorTrigger.h"
+#include "scenarios/Boyancy.h"
+#include "scenarios/ChickenLadder.h"
+#include "scenarios/HenStatus.h"
+#include "scenarios/IdleVar.h"
+#include "scenarios/IdleVariations.h"
+#include "scenarios/Junge_Triggers.h"
+#include "scenarios/LightFlicker.h"
+#include "scenarios/Maulwurf.h"
+#include "scenarios/PinAnimations.h"
+#include "scenarios/PolarstationEvents.h"
+#include "scenarios/RandomizeIdle.h"
+#include "scenarios/Rotate.h"
+#include "scenarios/Rotor_Rotation_Drones.h"
+#include "scenarios/SiloStatus.h"
+#include "scenarios/WaterSplash.h"
+
+void RegisterScenarioTypes() {
+  using engine::TypeRegistry;
+  TypeRegistry::Register<IdleVariations>("IdleVariations");
+  TypeRegistry::Register<IdleVar>("IdleVar");
+  TypeRegistry::Register<RandomizeIdle>("RandomizeIdle");
+  TypeRegistry::Register<PinAnimations>("PinAnimations");
+  TypeRegistry::Register<Junge_Triggers>("Junge_Triggers");
+  TypeRegistry::Register<HenStatus>("HenStatus");
+  TypeRegistry::Register<SiloStatus>("SiloStatus");
+  TypeRegistry::Register<ChickenLadder>("ChickenLadder");
+  TypeRegistry::Register<Boyancy>("Boyancy");
+  TypeRegistry::Register<Rotate>("Rotate");
+  TypeRegistry::Register<rotate>("rotate");
+  TypeRegistry::Register<TransformAnim>("TransformAnim");
+  TypeRegistry::Register<Turbine_Rotator>("Turbine_Rotator");
+  TypeRegistry::Register<Caustics>("Caustics");
+  TypeRegistry::Register<Rotor_Rotation_Drones>("Rotor_Rotation_Drones");
+  TypeRegistry::Register<LightFlicker>("LightFlicker");
+  TypeRegistry::Register<FlickeringLight>("FlickeringLight");
+  TypeRegistry::Register<WaterSplash>("WaterSplash");
+  TypeRegistry::Register<ClearParticles>("ClearParticles");
+  TypeRegistry::Register<AnimatorTrigger>("AnimatorTrigger");
+  TypeRegistry::Register<Maulwurf>("Maulwurf");
+  TypeRegistry::Register<PolarstationEvents>("PolarstationEvents");
+}
