@@ -75,6 +75,15 @@ bool Component::CallOperation(const std::string& operation, int argument) {
   return true;
 }
 
+bool Component::CallOperation(const std::string& operation, const std::string& argument) {
+  const TypeInfo* type = Type();
+  if (!type) return false;
+  const auto* op = type->FindTextOperation(operation);
+  if (!op) return false;
+  (*op)(*this, argument);
+  return true;
+}
+
 const TypeInfo* Component::Type() const { return TypeRegistry::Find(std::type_index(typeid(*this))); }
 
 }  // namespace engine

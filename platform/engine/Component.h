@@ -40,6 +40,7 @@ class Component : public Object {
   // Runs a named operation of this component's type; false when the type has none of that name.
   bool CallOperation(const std::string& operation);
   bool CallOperation(const std::string& operation, int argument);
+  bool CallOperation(const std::string& operation, const std::string& argument);
 
   // The registered type description of the most derived class, or null when it is not registered.
   const TypeInfo* Type() const;
