@@ -4,6 +4,7 @@
 
 #include "engine/TypeRegistry.h"
 #include "scenarios/AnimatorTrigger.h"
+#include "scenarios/BladeRotation.h"
 #include "scenarios/Boyancy.h"
 #include "scenarios/ChickenLadder.h"
 #include "scenarios/HenStatus.h"
@@ -16,6 +17,7 @@
 #include "scenarios/PolarstationEvents.h"
 #include "scenarios/RandomizeIdle.h"
 #include "scenarios/Rotate.h"
+#include "scenarios/RotorSpeedController.h"
 #include "scenarios/Rotor_Rotation_Drones.h"
 #include "scenarios/SiloStatus.h"
 #include "scenarios/WaterSplash.h"
@@ -37,6 +39,8 @@ void RegisterScenarioTypes() {
   TypeRegistry::Register<Turbine_Rotator>("Turbine_Rotator");
   TypeRegistry::Register<Caustics>("Caustics");
   TypeRegistry::Register<Rotor_Rotation_Drones>("Rotor_Rotation_Drones");
+  TypeRegistry::Register<RotorSpeedController>("RotorSpeedController");
+  TypeRegistry::Register<BladeRotation>("BladeRotation");
   TypeRegistry::Register<LightFlicker>("LightFlicker");
   TypeRegistry::Register<FlickeringLight>("FlickeringLight");
   TypeRegistry::Register<WaterSplash>("WaterSplash");
