@@ -31,6 +31,8 @@
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
+#include "gestures/GestureTypes.h"
+#include "physics/PhysicsTypes.h"
 #include "render/GraphicsWindow.h"
 #include "render/RenderSystem.h"
 #include "native/LocaleService.h"
@@ -304,6 +306,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  physics::RegisterPhysicsTypes();
+  gestures::RegisterGestureTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

@@ -1,0 +1,67 @@
+#include "physics/Rigidbody.h"
+
+#include "engine/FieldCodec.h"
+
+#include <algorithm>
+
+namespace physics {
+
+glm::vec3 Rigidbody::velocity() const { return velocity_; }
+void Rigidbody::SetVelocity(const glm::vec3& v) {
+  velocity_ = v;
+  velocitySet_ = true;
+}
+glm::vec3 Rigidbody::angularVelocity() const { return angularVelocity_; }
+void Rigidbody::SetAngularVelocity(const glm::vec3& w) {
+  angularVelocity_ = w;
+  angularVelocitySet_ = true;
+}
+
+void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
+  switch (mode) {
+    case ForceMode::Force: pendingForce_ += force; break;
+    case ForceMode::Acceleration: pendingForce_ += force * mass; break;
+    case ForceMode::Impulse: pendingImpulse_ += force; break;
+    case ForceMode::VelocityChange: pendingImpulse_ += force * mass; break;
+  }
+  wakeRequested_ = true;
+}
+
+void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
+  // Torque modes scale by mass only; the world turns them into spin with the body's inertia.
+  switch (mode) {
+    case ForceMode::Force: pendingTorque_ += torque; break;
+    case ForceMode::Acceleration: pendingTorque_ += torque * mass; break;
+    case ForceMode::Impulse: pendingAngularImpulse_ += torque; break;
+    case ForceMode::VelocityChange: pendingAngularImpulse_ += torque * mass; break;
+  }
+  wakeRequested_ = true;
+}
+
+void Rigidbody::AddExplosionForce(float force, const glm::vec3& position, float radius, ForceMode mode) {
+  const glm::vec3 offset = transform().position() - position;
+  const float distance = glm::length(offset);
+  if (!(radius > 0.0f) || distance > radius) return;
+  const glm::vec3 direction = distance > 1e-6f ? offset / distance : glm::vec3(0.0f, 1.0f, 0.0f);
+  AddForce(direction * force * (1.0f - distance / radius), mode);
+}
+
+void Rigidbody::Sleep() {
+  sleepRequested_ = true;
+  wakeRequested_ = false;
+}
+void Rigidbody::WakeUp() {
+  wakeRequested_ = true;
+  sleepRequested_ = false;
+}
+bool Rigidbody::IsSleeping() const { return sleepRequested_ || (sleeping_ && !wakeRequested_); }
+
+void Rigidbody::Reflect(engine::TypeBuilder<Rigidbody>& t) {
+  t.Field("mass", &Rigidbody::mass)
+      .Field("drag", &Rigidbody::drag)
+      .Field("angularDrag", &Rigidbody::angularDrag)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("isKinematic", &Rigidbody::isKinematic);
+}
+
+}  // namespace physics
