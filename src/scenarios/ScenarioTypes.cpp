@@ -7,6 +7,8 @@
 #include "scenarios/BladeRotation.h"
 #include "scenarios/Boyancy.h"
 #include "scenarios/ChickenLadder.h"
+#include "scenarios/ConveyorController.h"
+#include "scenarios/ConveyorEventController.h"
 #include "scenarios/HenStatus.h"
 #include "scenarios/IdleVar.h"
 #include "scenarios/IdleVariations.h"
@@ -20,6 +22,9 @@
 #include "scenarios/RotorSpeedController.h"
 #include "scenarios/Rotor_Rotation_Drones.h"
 #include "scenarios/SiloStatus.h"
+#include "scenarios/TractorController.h"
+#include "scenarios/TractorEventController.h"
+#include "scenarios/WheatController.h"
 #include "scenarios/WaterSplash.h"
 
 void RegisterScenarioTypes() {
@@ -48,4 +53,9 @@ void RegisterScenarioTypes() {
   TypeRegistry::Register<AnimatorTrigger>("AnimatorTrigger");
   TypeRegistry::Register<Maulwurf>("Maulwurf");
   TypeRegistry::Register<PolarstationEvents>("PolarstationEvents");
+  TypeRegistry::Register<TractorEventController>("TractorEventController");
+  TypeRegistry::Register<TractorController>("TractorController");
+  TypeRegistry::Register<ConveyorEventController>("ConveyorEventController");
+  TypeRegistry::Register<ConveyorController>("ConveyorController");
+  TypeRegistry::Register<WheatController>("WheatController");
 }
