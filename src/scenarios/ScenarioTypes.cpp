@@ -4,6 +4,8 @@
 
 #include "engine/TypeRegistry.h"
 #include "scenarios/AnimatorTrigger.h"
+#include "scenarios/AsteroidAnimExplosion.h"
+#include "scenarios/AsteroidController.h"
 #include "scenarios/BladeRotation.h"
 #include "scenarios/Boyancy.h"
 #include "scenarios/ChickenLadder.h"
@@ -13,6 +15,7 @@
 #include "scenarios/IdleVar.h"
 #include "scenarios/IdleVariations.h"
 #include "scenarios/Junge_Triggers.h"
+#include "scenarios/LaserCycle.h"
 #include "scenarios/LightFlicker.h"
 #include "scenarios/Maulwurf.h"
 #include "scenarios/PinAnimations.h"
@@ -58,4 +61,7 @@ void RegisterScenarioTypes() {
   TypeRegistry::Register<ConveyorEventController>("ConveyorEventController");
   TypeRegistry::Register<ConveyorController>("ConveyorController");
   TypeRegistry::Register<WheatController>("WheatController");
+  TypeRegistry::Register<AsteroidController>("AsteroidController");
+  TypeRegistry::Register<LaserCycle>("LaserCycle");
+  TypeRegistry::Register<AsteroidAnimExplosion>("AsteroidAnimExplosion");
 }
