@@ -11,6 +11,8 @@
 #include "scenarios/ChickenLadder.h"
 #include "scenarios/ConveyorController.h"
 #include "scenarios/ConveyorEventController.h"
+#include "scenarios/HelicopterController.h"
+#include "scenarios/HelicopterSpotlight.h"
 #include "scenarios/HenStatus.h"
 #include "scenarios/IdleVar.h"
 #include "scenarios/IdleVariations.h"
@@ -20,6 +22,8 @@
 #include "scenarios/Maulwurf.h"
 #include "scenarios/PinAnimations.h"
 #include "scenarios/PolarstationEvents.h"
+#include "scenarios/PoliceController.h"
+#include "scenarios/PoliceView.h"
 #include "scenarios/RandomizeIdle.h"
 #include "scenarios/Rotate.h"
 #include "scenarios/RotorSpeedController.h"
@@ -61,6 +65,10 @@ void RegisterScenarioTypes() {
   TypeRegistry::Register<ConveyorEventController>("ConveyorEventController");
   TypeRegistry::Register<ConveyorController>("ConveyorController");
   TypeRegistry::Register<WheatController>("WheatController");
+  TypeRegistry::Register<PoliceView>("PoliceView");
+  TypeRegistry::Register<PoliceController>("PoliceController");
+  TypeRegistry::Register<HelicopterSpotlight>("HelicopterSpotlight");
+  TypeRegistry::Register<HelicopterController>("HelicopterController");
   TypeRegistry::Register<AsteroidController>("AsteroidController");
   TypeRegistry::Register<LaserCycle>("LaserCycle");
   TypeRegistry::Register<AsteroidAnimExplosion>("AsteroidAnimExplosion");

@@ -101,7 +101,6 @@ class AsteroidDefenceTest : public ScenarioTest {
     }
     return out;
   }
-  void Seconds(float s) { Frames(static_cast<int>(std::lround(s * 60.0f))); }
 
   int provider_ = 0;
   AsteroidController* game_ = nullptr;

@@ -61,16 +61,6 @@ class FarmHarvestTest : public ScenarioTest {
     std::ofstream(root_ / rel) << R"({"length": )" << length << R"(, "curves": [{"path": "", "property": "position",
       "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": )" << length << R"(, "value": [0, 0, )" << length << R"(]}]}]})";
   }
-  void WriteWav(const std::string& rel) {
-    std::filesystem::create_directories((root_ / rel).parent_path());
-    std::ofstream wav(root_ / rel, std::ios::binary);
-    auto u32 = [&wav](uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&wav](uint16_t v) { wav.write(reinterpret_cast<const char*>(&v), 2); };
-    wav.write("RIFF", 4), u32(36 + 1600), wav.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(8000), u32(16000),
-        u16(2), u16(16), wav.write("data", 4), u32(1600);
-    const std::string silence(1600, '\0');
-    wav.write(silence.data(), 1600);
-  }
   template <class A>
   std::shared_ptr<A> Load(const std::string& rel) {
     std::string error;

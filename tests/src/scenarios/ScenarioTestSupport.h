@@ -69,6 +69,19 @@ class ScenarioTest : public ::testing::Test {
   }
 
   void Frames(int n, double dt = 1.0 / 60.0) { engine::Engine::StepFrames(n, dt); }
+  void Seconds(float s) { Frames(static_cast<int>(s * 60.0f + 0.5f)); }
+
+  // A tenth of a second of silence (8 kHz, 16-bit mono) for audio sources that must play something.
+  void WriteWav(const std::string& rel) {
+    std::filesystem::create_directories((root_ / rel).parent_path());
+    std::ofstream wav(root_ / rel, std::ios::binary);
+    auto u32 = [&wav](uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&wav](uint16_t v) { wav.write(reinterpret_cast<const char*>(&v), 2); };
+    wav.write("RIFF", 4), u32(36 + 1600), wav.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(8000), u32(16000),
+        u16(2), u16(16), wav.write("data", 4), u32(1600);
+    const std::string silence(1600, '\0');
+    wav.write(silence.data(), 1600);
+  }
 
   std::filesystem::path root_;
   std::shared_ptr<engine::ManualClock> clock_;
