@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ToolCommand.h"
+#include "animation/AnimationTypes.h"
 #include "app/AppTypes.h"
 #include "ar/ArTypes.h"
 #include "bundles/AssetBundle.h"
@@ -21,6 +22,12 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
+#include "gestures/GestureTypes.h"
+#include "kit/KitTypes.h"
+#include "physics/PhysicsTypes.h"
+#include "render/RenderSystem.h"
+#include "scenarios/ScenarioTypes.h"
+#include "visualfsm/VisualFsmTypes.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "ui/UIWidgets.h"
 #include "uiflow/LocalizedText.h"
@@ -98,6 +105,14 @@ class BundleCommand : public ToolCommand {
       RegisterArTypes();
       RegisterContentTypes();
       imagetarget::RegisterImageTargetTypes();
+      // What scenario scenes are made of: models and lights, clips, physics, gestures, the kit.
+      engine::RegisterAnimationTypes();
+      render::RegisterRenderTypes();
+      physics::RegisterPhysicsTypes();
+      gestures::RegisterGestureTypes();
+      RegisterKitTypes();
+      visualfsm::RegisterVisualFsmTypes();
+      RegisterScenarioTypes();
       engine::Log::SetTerminalEnabled(false);
     }
     for (const auto& name : bundle->GetAllScenePaths()) {

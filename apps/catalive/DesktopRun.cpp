@@ -32,6 +32,9 @@
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
 #include "gestures/GestureTypes.h"
+#include "kit/KitTypes.h"
+#include "scenarios/ScenarioTypes.h"
+#include "visualfsm/VisualFsmTypes.h"
 #include "physics/PhysicsTypes.h"
 #include "render/GraphicsWindow.h"
 #include "render/RenderSystem.h"
@@ -308,6 +311,9 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   render::RegisterRenderTypes();
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
+  RegisterKitTypes();
+  visualfsm::RegisterVisualFsmTypes();
+  RegisterScenarioTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

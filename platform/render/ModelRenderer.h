@@ -8,12 +8,24 @@
 
 #include <glm/glm.hpp>
 #include <string>
+#include <utility>
 
 namespace render {
 
+// A model file named by scene data. Read from a scene, it is resolved against that scene's asset folder
+// (a bundle's own folder), so a bundle's scene can name its models like its other assets.
+struct ModelPath {
+  std::string path;
+  ModelPath() = default;
+  ModelPath(std::string p) : path(std::move(p)) {}
+  ModelPath(const char* p) : path(p) {}
+  operator const std::string&() const { return path; }
+  bool empty() const { return path.empty(); }
+};
+
 class ModelRenderer : public engine::Component {
  public:
-  std::string model;
+  ModelPath model;
   glm::vec4 color{1.0f};
   glm::vec4 emission{0.0f};
   bool castShadows = true;

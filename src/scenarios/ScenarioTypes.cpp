@@ -3,6 +3,21 @@
 #include "engine/FieldCodec.h"
 
 #include "engine/TypeRegistry.h"
+#include "scenarios/Drawers.h"
+#include "scenarios/AnimEvent_Carrot.h"
+#include "scenarios/EmoteParticles.h"
+#include "scenarios/Roof.h"
+#include "scenarios/EatPebbleTrigger.h"
+#include "scenarios/CharacterState.h"
+#include "scenarios/CharacterStateManager.h"
+#include "scenarios/MakeChildOf.h"
+#include "scenarios/KofferEvents.h"
+#include "scenarios/Follow_Character.h"
+#include "scenarios/TurbineSoundHelper.h"
+#include "scenarios/AmbientColorChanger.h"
+#include "scenarios/UpdatePhysicsGravityByRotation.h"
+#include "scenarios/Manager.h"
+#include "scenarios/VolumeAudioClipFromVelocity.h"
 #include "scenarios/AnimatorTrigger.h"
 #include "scenarios/AsteroidAnimExplosion.h"
 #include "scenarios/AsteroidController.h"
@@ -60,6 +75,23 @@ void RegisterScenarioTypes() {
   TypeRegistry::Register<AnimatorTrigger>("AnimatorTrigger");
   TypeRegistry::Register<Maulwurf>("Maulwurf");
   TypeRegistry::Register<PolarstationEvents>("PolarstationEvents");
+  TypeRegistry::Register<Drawers>("Drawers");
+  TypeRegistry::Register<AnimEvent_Carrot>("AnimEvent_Carrot");
+  TypeRegistry::Register<EmoteParticles>("EmoteParticles");
+  TypeRegistry::Register<Roof>("Roof");
+  TypeRegistry::Register<EatPebbleTrigger>("EatPebbleTrigger");
+  TypeRegistry::Register<CharacterState>("CharacterState");
+  TypeRegistry::Register<CharacterStateManager>("CharacterStateManager");
+  TypeRegistry::Register<MakeChildOf>("MakeChildOf");
+  TypeRegistry::Register<KofferEvents>("KofferEvents");
+  TypeRegistry::Register<Follow_Character>("Follow_Character");
+  TypeRegistry::Register<TurbineSoundHelper>("TurbineSoundHelper");
+  TypeRegistry::Register<AmbientColorChanger>("AmbientColorChanger");
+  TypeRegistry::Register<UpdatePhysicsGravityByRotation>("UpdatePhysicsGravityByRotation");
+  TypeRegistry::Register<Manager>("Manager");
+  TypeRegistry::Register<VelocityAudioBase>("VelocityAudioBase");
+  TypeRegistry::Register<VolumeAudioClipFromVelocity>("VolumeAudioClipFromVelocity");
+  TypeRegistry::Register<PitchAudioClipFromVelocity>("PitchAudioClipFromVelocity");
   TypeRegistry::Register<TractorEventController>("TractorEventController");
   TypeRegistry::Register<TractorController>("TractorController");
   TypeRegistry::Register<ConveyorEventController>("ConveyorEventController");

@@ -4,6 +4,7 @@
 
 #include "engine/Application.h"
 #include "engine/Camera.h"
+#include "engine/EngineTypes.h"
 #include "engine/Engine.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
@@ -18,6 +19,9 @@
 #include <glm/glm.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <filesystem>
 #include <string>
 
@@ -143,6 +147,58 @@ TEST_F(ScenarioModelsTest, EveryModelIsDrawnLitAndInItsColours) {
   }
   std::string error;
   EXPECT_TRUE(sheet.WritePng((out / "sheet.png").string(), error)) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// The farm bundle's scene, built from its source folder as the bundle would open it, drawn from its
+// authoring camera: the generated models resolve inside the bundle and show their colours.
+TEST_F(ScenarioModelsTest, TheFarmSceneShowsItsModels) {
+  engine::SceneManager::Reset();
+  const std::string root = std::string(CATALIVE_SOURCE_DIR) + "/samples/bundles/farm";
+  std::string text;
+  {
+    std::ifstream in(root + "/scenes/Farm.scene.json");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const int provider = engine::SceneManager::AddSourceProvider([&](const std::string& name) -> std::optional<engine::SceneSource> {
+    if (name != "Farm") return std::nullopt;
+    return engine::SceneSource{"scenes/Farm.scene.json", text, root};
+  });
+  render::RegisterRenderTypes();
+  engine::RegisterEngineTypes();
+  std::string error;
+  ASSERT_NE(engine::SceneManager::LoadSceneNow("Farm", engine::LoadSceneMode::Single, &error), nullptr) << error;
+  engine::SceneManager::RemoveSourceProvider(provider);
+  auto* camera = engine::SceneObject::Find("ContentCamera")->GetComponent<engine::Camera>();
+  camera->clearFlags = engine::Camera::ClearFlags::SolidColor;
+  camera->backgroundColor = {0.55f, 0.75f, 0.95f, 1.0f};
+  camera->transform().localPosition = {0.0f, 0.22f, -0.26f};
+  camera->transform().LookAt({0.0f, 0.0f, 0.0f});
+  engine::Engine::StepFrames(1, 1.0 / 30);
+  render::ImageData frame;
+  ASSERT_TRUE(render::RenderSystem::Instance().ReadFrame(frame));
+  const std::filesystem::path out = std::filesystem::path(CATALIVE_BINARY_DIR) / "model-previews";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(frame.WritePng((out / "farm-scene.png").string(), error)) << error;
+  // Field green, tractor green and trailer red all show.
+  auto count = [&](glm::vec3 colour) {
+    int n = 0;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const uint8_t* p = frame.At(x, y);
+        const glm::vec3 px(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
+        const float scale = glm::dot(px, colour) / glm::dot(colour, colour);
+        n += scale > 0.2f && glm::length(px - colour * scale) < 0.06f ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  EXPECT_GT(count({0.35f, 0.62f, 0.25f}), kWidth * kHeight / 10);
+  EXPECT_GT(count({0.15f, 0.55f, 0.18f}), 50);
+  EXPECT_GT(count({0.75f, 0.12f, 0.10f}), 50);
 }
 
 }  // namespace
