@@ -21,7 +21,10 @@ void HelicopterSpotlight::Follow() {
   glm::vec3 spot = glm::vec3(p.x, 0.0f, p.z) - heli->transform().forward() * height;
   spot.y = 0.0f;
   transform().SetPosition(spot);
-  transform().localScale = glm::vec3(height * scaleBias);
+  // The size is meant in the world: under a scaled content container the local scale makes up for it.
+  const engine::Transform* parent = transform().parent();
+  const float parentScale = parent ? parent->lossyScale().x : 1.0f;
+  transform().localScale = glm::vec3(height * scaleBias / (parentScale != 0.0f ? parentScale : 1.0f));
 }
 
 glm::vec3 HelicopterSpotlight::GetPlanarOffsetToHelicopter() const {
