@@ -12,6 +12,8 @@
 #include "physics/PhysicsTypes.h"
 #include "render/RenderSettings.h"
 #include "render/RenderSystem.h"
+#include "scenarios/AsteroidAnimExplosion.h"
+#include "scenarios/AsteroidController.h"
 #include "scenarios/HelicopterController.h"
 #include "scenarios/HelicopterSpotlight.h"
 #include "scenarios/PoliceController.h"
@@ -76,8 +78,8 @@ class ScenarioBundlesTest : public ScenarioTest {
     }
     return nullptr;
   }
-  void TapAt(const glm::vec3& world) {
-    const glm::vec2 screen(engine::Camera::main()->WorldToScreenPoint(world));
+  void TapAt(const glm::vec3& world) { Tap(glm::vec2(engine::Camera::main()->WorldToScreenPoint(world))); }
+  void Tap(glm::vec2 screen) {
     engine::Input::QueuePointer(engine::PointerPhase::Down, screen);
     Frames(1);
     engine::Input::QueuePointer(engine::PointerPhase::Up, screen);
@@ -143,6 +145,40 @@ TEST_F(ScenarioBundlesTest, PrisonerSearchPlaysFromTheStartTapToTheLanding) {
   EXPECT_NEAR(glm::length(Find("Helicopter")->transform().position() - pad), 0.0f, 1e-4f);
   EXPECT_FALSE(Find("Engine")->GetComponent<engine::AudioSource>()->isPlaying());
   Shoot("prisoner-7-landed");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScenarioBundlesTest, AsteroidDefenceIsWonByShootingEveryAsteroid) {
+  Load("asteroid-defence", "AsteroidDefence");
+  Frames(2);
+  auto* game = Find("AsteroidDefence")->GetComponent<AsteroidController>();
+  ASSERT_NE(game, nullptr);
+  EXPECT_FALSE(game->isEnabled);
+  Seconds(1.1f);  // the main machine's intro, then it switches the game on
+  EXPECT_TRUE(game->isEnabled);
+  Shoot("asteroid-1-ring");
+  Tap({8.0f, 8.0f});  // into empty space first: a miss
+  Seconds(1.2f + 1.05f);
+  Shoot("asteroid-2-miss-shot");
+  Seconds(1.5f);
+  int shot = 0;
+  for (const auto& child : Find("AsteroidRing")->children()) {
+    auto* asteroid = child->GetComponent<AsteroidAnimExplosion>();
+    TapAt(asteroid->transform().position());
+    Seconds(2.25f);
+    if (shot == 0) Shoot("asteroid-3-bolt");
+    Seconds(0.3f);
+    if (shot++ == 0) Shoot("asteroid-4-explosion");
+    Seconds(1.6f);
+  }
+  EXPECT_EQ(game->asteroidsDestroyed, 7);
+  EXPECT_FALSE(game->isEnabled);
+  Shoot("asteroid-5-cleared");
+  EXPECT_TRUE(log_.Contains("VisualStateMachine 'MainFSM': Ready -> Missed on FAILED"));
+  EXPECT_TRUE(log_.Contains("VisualStateMachine 'MainFSM': Missed -> Hit on SUCCESS"));
 }
 
 }  // namespace
