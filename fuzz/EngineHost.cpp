@@ -10,8 +10,11 @@
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
 #include "engine/Time.h"
+#include "gestures/GestureTypes.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
+#include "kit/KitTypes.h"
 #include "localization/LocalizationManager.h"
+#include "physics/PhysicsTypes.h"
 #include "render/RenderSystem.h"
 #include "ui/UiTypes.h"
 #include "uiflow/LocalizedText.h"
@@ -35,6 +38,9 @@ void InitEngine() {
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  physics::RegisterPhysicsTypes();
+  gestures::RegisterGestureTypes();
+  RegisterKitTypes();
   // Localised labels look their texts up as they wake, as in the app.
   localization::LocalizationManager::LoadTerms((SourceDir() / "assets" / "localization" / "terms.csv").string());
   ResetEngine();

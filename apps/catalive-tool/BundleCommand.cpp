@@ -105,9 +105,10 @@ class BundleCommand : public ToolCommand {
       RegisterArTypes();
       RegisterContentTypes();
       imagetarget::RegisterImageTargetTypes();
-      // What scenario scenes are made of: models and lights, clips, physics, gestures, the kit.
-      engine::RegisterAnimationTypes();
+      // What scenario scenes are built from: models, lights, animators, colliders, bodies, recognisers, the
+      // kit, visual state machines and the scenario scripts.
       render::RegisterRenderTypes();
+      engine::RegisterAnimationTypes();
       physics::RegisterPhysicsTypes();
       gestures::RegisterGestureTypes();
       RegisterKitTypes();

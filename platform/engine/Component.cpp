@@ -84,6 +84,9 @@ bool Component::CallOperation(const std::string& operation, const std::string& a
   return true;
 }
 
-const TypeInfo* Component::Type() const { return TypeRegistry::Find(std::type_index(typeid(*this))); }
+const TypeInfo* Component::Type() const {
+  if (!type_) type_ = TypeRegistry::Find(std::type_index(typeid(*this)));
+  return type_;
+}
 
 }  // namespace engine

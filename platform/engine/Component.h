@@ -66,6 +66,7 @@ class Component : public Object {
   bool started_ = false;
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
+  mutable const TypeInfo* type_ = nullptr;  // found once: operations by name are looked up per call
 };
 
 }  // namespace engine

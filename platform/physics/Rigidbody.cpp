@@ -1,23 +1,41 @@
 #include "physics/Rigidbody.h"
 
 #include "engine/FieldCodec.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace physics {
+namespace {
+
+// A NaN pushed into the simulation would spread to every body it touches; such calls are refused.
+bool Usable(const Rigidbody& body, const char* operation, const glm::vec3& v) {
+  if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+  engine::Log::Error("Rigidbody on '" + body.gameObject().name() + "': " + operation + " with (" + std::to_string(v.x) +
+                     ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ") is not a finite vector; ignored");
+  return false;
+}
+
+}  // namespace
 
 glm::vec3 Rigidbody::velocity() const { return velocity_; }
 void Rigidbody::SetVelocity(const glm::vec3& v) {
+  if (!Usable(*this, "SetVelocity", v)) return;
   velocity_ = v;
   velocitySet_ = true;
 }
 glm::vec3 Rigidbody::angularVelocity() const { return angularVelocity_; }
 void Rigidbody::SetAngularVelocity(const glm::vec3& w) {
+  if (!Usable(*this, "SetAngularVelocity", w)) return;
   angularVelocity_ = w;
   angularVelocitySet_ = true;
 }
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
+  if (!Usable(*this, "AddForce", force)) return;
   switch (mode) {
     case ForceMode::Force: pendingForce_ += force; break;
     case ForceMode::Acceleration: pendingForce_ += force * mass; break;
@@ -28,6 +46,7 @@ void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
+  if (!Usable(*this, "AddTorque", torque)) return;
   // Torque modes scale by mass only; the world turns them into spin with the body's inertia.
   switch (mode) {
     case ForceMode::Force: pendingTorque_ += torque; break;

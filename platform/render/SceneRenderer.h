@@ -29,8 +29,6 @@ struct CameraImage {
   uint64_t frameId = 0;  // a new id means new pixels
 };
 
-struct ParticleState;
-
 class SceneRenderer {
  public:
   explicit SceneRenderer(ResourceCache& cache);
@@ -47,7 +45,7 @@ class SceneRenderer {
   void Prepare(DrawList& out, int width, int height);
   // The size of the camera image last uploaded (0 before any).
   glm::ivec2 cameraImageSize() const { return cameraImageSize_; }
-  // Frees the camera frame's texture and particle state (the cache owns the rest).
+  // Frees the camera frame's texture (the cache owns the rest).
   void Release();
 
  private:
@@ -73,8 +71,6 @@ class SceneRenderer {
   uint64_t cameraFrameId_ = 0;
   glm::ivec2 cameraImageSize_{0};
   int shadowMapSize_ = 1024;
-  std::map<uint64_t, std::unique_ptr<ParticleState>> particles_;
-  long particleFrame_ = -1;
 };
 
 }  // namespace render

@@ -98,7 +98,7 @@ class TableReader {
         if (!Number(key, v, f)) return false;
         t.end[key[0] - 'x'] = f;
       } else if (vectorKey && key == vectorKey) {
-        glm::vec3 p;
+        glm::vec3 p(0.0f);
         if (!Vector(key, v, p)) return false;
         for (int i = 0; i < 3; ++i) t.end[i] = p[i];
       } else if ((kind_ == TweenKind::MoveTo || kind_ == TweenKind::RotateTo) && key == "islocal") {

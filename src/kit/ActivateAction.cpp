@@ -17,14 +17,12 @@ void ActivateAction::SetUp() {
 }
 
 void ActivateAction::Execute() {
-  // Copies: switching an object may run code that changes these lists.
-  const auto on = activateObjects;
-  const auto off = deactivateObjects;
-  for (const auto& o : on) {
-    if (engine::SceneObject* object = o.Get()) object->SetActive(true);
+  // By index, the size read each time: switching an object may run code that changes these lists.
+  for (size_t i = 0; i < activateObjects.size(); ++i) {
+    if (engine::SceneObject* object = activateObjects[i].Get()) object->SetActive(true);
   }
-  for (const auto& o : off) {
-    if (engine::SceneObject* object = o.Get()) object->SetActive(false);
+  for (size_t i = 0; i < deactivateObjects.size(); ++i) {
+    if (engine::SceneObject* object = deactivateObjects[i].Get()) object->SetActive(false);
   }
 }
 

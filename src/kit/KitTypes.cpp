@@ -1,6 +1,8 @@
 #include "kit/KitTypes.h"
 
 #include "animation/AnimationTypes.h"
+#include "gestures/GestureTypes.h"
+#include "physics/PhysicsTypes.h"
 #include "kit/ActivateAction.h"
 #include "kit/ActivateHotspotAction.h"
 #include "kit/ActivationEvent.h"
@@ -21,6 +23,9 @@
 #include "kit/PlayAnimationAction.h"
 #include "kit/PlayAnimatorStateAction.h"
 #include "kit/PlayAudioClipAction.h"
+#include "kit/PlayAudioClipOnCollision.h"
+#include "kit/PressEvent.h"
+#include "kit/ReleaseEvent.h"
 #include "kit/ResetAction.h"
 #include "kit/ScaleAction.h"
 #include "kit/ScaleToAction.h"
@@ -32,7 +37,9 @@
 #include "kit/StepAnimateLightIntensity.h"
 #include "kit/StepAnimateObjectState.h"
 #include "kit/StopAudioClipAction.h"
+#include "kit/TapEvent.h"
 #include "kit/ToggleStateAction.h"
+#include "kit/TouchEvent.h"
 #include "tweening/Tweener.h"
 
 void RegisterKitTypes() {
@@ -40,6 +47,8 @@ void RegisterKitTypes() {
   using engine::TypeRegistry;
   engine::RegisterAnimationTypes();
   tweening::RegisterTweening();
+  physics::RegisterPhysicsTypes();
+  gestures::RegisterGestureTypes();
   // Bases first: the concrete types take their fields from them.
   TypeRegistry::Register<ConditionBase>("ConditionBase");
   TypeRegistry::Register<ActionBase>("ActionBase");
@@ -47,6 +56,10 @@ void RegisterKitTypes() {
   TypeRegistry::Register<TweenActionBase>("TweenActionBase");
   TypeRegistry::Register<StepAnimationActionBase>("StepAnimationActionBase");
 
+  TypeRegistry::Register<TapEvent>("TapEvent");
+  TypeRegistry::Register<TouchEvent>("TouchEvent");
+  TypeRegistry::Register<PressEvent>("PressEvent");
+  TypeRegistry::Register<ReleaseEvent>("ReleaseEvent");
   TypeRegistry::Register<ActivationEvent>("ActivationEvent");
   TypeRegistry::Register<AnimationStartedEvent>("AnimationStartedEvent");
   TypeRegistry::Register<AnimationFinishedEvent>("AnimationFinishedEvent");
@@ -76,6 +89,7 @@ void RegisterKitTypes() {
   TypeRegistry::Register<StopAudioClipAction>("StopAudioClipAction");
   TypeRegistry::Register<EmitParticlesAction>("EmitParticlesAction");
   TypeRegistry::Register<AnimationBasedEmitParticlesAction>("AnimationBasedEmitParticlesAction");
+  TypeRegistry::Register<PlayAudioClipOnCollision>("PlayAudioClipOnCollision");
   TypeRegistry::Register<Raziroradu::Modules::Sound::SoundManager>("SoundManager");
 
   TypeRegistry::Register<StepAnimateColors>("StepAnimateColors");

@@ -15,9 +15,8 @@ void ToggleStateAction::SetUp() {
 
 void ToggleStateAction::Execute() {
   engine::Log::Info("ToggleStateAction::Execute()");
-  const auto objects = toggleObjects;
-  for (const auto& o : objects) {
-    if (engine::SceneObject* object = o.Get()) object->SetActive(!object->activeSelf());
+  for (size_t i = 0; i < toggleObjects.size(); ++i) {
+    if (engine::SceneObject* object = toggleObjects[i].Get()) object->SetActive(!object->activeSelf());
   }
 }
 

@@ -4,7 +4,13 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 
+#include "render/ModelRenderer.h"
+
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 using physics::Physics;
@@ -245,6 +251,15 @@ TEST_F(PhysicsTest, ForcesVelocitiesAndSleep) {
   Frames(2);
   EXPECT_FALSE(body->IsSleeping());
   EXPECT_GT(body->velocity().x, 0.0f);
+
+  // A NaN is refused with one line and the body flies on.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  body->SetVelocity({nan, 0, 0});
+  body->AddForce({0, nan, 0});
+  Frames(2);
+  EXPECT_TRUE(std::isfinite(ball->transform().position().x));
+  EXPECT_EQ(log_.Count("Rigidbody on 'Ball': SetVelocity with (nan, 0.000000, 0.000000) is not a finite vector; ignored"), 1u);
+  EXPECT_EQ(log_.Count("Rigidbody on 'Ball': AddForce with (0.000000, nan, 0.000000) is not a finite vector; ignored"), 1u);
 }
 
 TEST_F(PhysicsTest, MeshColliderFromTrianglesInCode) {
@@ -359,4 +374,80 @@ TEST_F(PhysicsTest, SceneFilesNameThePhysicsComponents) {
   EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f);  // its box sits 0.5 above its origin, on the floor's top
   EXPECT_EQ(crate->GetComponent<physics::Rigidbody>()->mass, 2.0f);
   EXPECT_TRUE(log_.ContainsFragment("MeshCollider on 'Ground': no mesh"));
+}
+
+namespace {
+
+// A 10 x 10 square at y = 0 (two triangles) as a .gltf with its .bin beside it.
+std::string WriteSquareModel(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  const float pos[] = {-5, 0, -5, 5, 0, -5, 5, 0, 5, -5, 0, 5};
+  const uint16_t idx[] = {0, 2, 1, 0, 3, 2};
+  std::ofstream bin(dir / "square.bin", std::ios::binary);
+  bin.write(reinterpret_cast<const char*>(pos), sizeof pos);
+  bin.write(reinterpret_cast<const char*>(idx), sizeof idx);
+  bin.close();
+  std::ofstream(dir / "square.gltf") << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+    "nodes":[{"mesh":0,"name":"Square","translation":[0,1,0]}],
+    "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+    "buffers":[{"uri":"square.bin","byteLength":60}],
+    "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":12}],
+    "accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[-5,0,-5],"max":[5,0,5]},
+                 {"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}]})";
+  return (dir / "square.gltf").string();
+}
+
+}  // namespace
+
+TEST_F(PhysicsTest, MeshColliderReadsItsModelOrTheRenderersModel) {
+  const auto dir = std::filesystem::temp_directory_path() / ("catalive-physics-mesh-" + std::to_string(::getpid()));
+  const std::string square = WriteSquareModel(dir);
+  auto* named = engine::SceneObject::Create("Named");
+  named->AddComponent<physics::MeshCollider>()->model = square;
+  auto* drawn = engine::SceneObject::Create("Drawn");
+  drawn->transform().SetPosition({20, 0, 0});
+  drawn->AddComponent<render::ModelRenderer>()->model = square;
+  drawn->AddComponent<physics::MeshCollider>();
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(RayFrom({1, 5, 1}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.gameObject(), named);
+  EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);  // the node lifts the square by one
+  ASSERT_TRUE(Physics::Raycast(RayFrom({21, 5, 1}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.gameObject(), drawn);
+  EXPECT_TRUE(log_.Texts().empty()) << log_.Texts().front();
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(PhysicsTest, ReshapingATouchingColliderKeepsItsTouchUnbroken) {
+  // A scale tween or a trigger turned solid rebuilds the shape; the touch goes on without a new begin.
+  engine::SceneObject* floor = Box("Floor", {0, 0, 0}, {10, 1, 10});
+  engine::SceneObject* crate = Box("Crate", {0, 1, 0}, {1, 1, 1});
+  crate->AddComponent<physics::Rigidbody>();
+  auto* log = floor->AddComponent<ContactRecorder>();
+  Frames(30);
+  ASSERT_EQ(log->Count("enter", "Crate"), 1);
+  for (int i = 0; i < 30; ++i) {
+    crate->transform().localScale = glm::vec3(1.0f + 0.01f * static_cast<float>(i));
+    Frames(1);
+  }
+  EXPECT_EQ(log->Count("enter", "Crate"), 1);
+  EXPECT_EQ(log->Count("exit", "Crate"), 0);
+}
+
+TEST_F(PhysicsTest, ABodyWithTwoCollidersIsDrivenByItsFirstAndCarriesTheOther) {
+  Box("Floor", {0, 0, 0}, {10, 1, 10});
+  engine::SceneObject* crate = Box("Crate", {0, 2, 0}, {1, 1, 1});
+  auto* lid = crate->AddComponent<physics::BoxCollider>();
+  lid->size = {1.2f, 0.2f, 1.2f};
+  lid->center = {0, 0.6f, 0};
+  crate->AddComponent<physics::Rigidbody>();
+  Frames(120);
+  EXPECT_NEAR(crate->transform().position().y, 1.0f, 0.05f);  // resting on its first box
+  EXPECT_NEAR(crate->transform().position().x, 0.0f, 0.05f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(RayFrom({0.55f, 5, 0}, {0, -1, 0}), hit));  // beside the box, on the lid
+  EXPECT_EQ(hit.Get(), lid);
+  EXPECT_NEAR(hit.point.y, 1.7f, 0.06f);
+  EXPECT_EQ(Physics::colliderCount(), 3);
 }
