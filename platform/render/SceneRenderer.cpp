@@ -71,6 +71,8 @@ SceneRenderer::~SceneRenderer() = default;
 void SceneRenderer::Release() {
   if (cameraTexture_) cache_.device().DestroyTexture(cameraTexture_);
   cameraTexture_ = {};
+  if (particleTexture_) cache_.device().DestroyTexture(particleTexture_);
+  particleTexture_ = {};
   cameraFrameId_ = 0;
 }
 
@@ -150,8 +152,11 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
   engine::SceneObject& co = camera.gameObject();
   int tw = width, th = height;
   if (!camera.targetTexture.empty()) {
-    pass.target = cache_.Target(camera.targetTexture, 1024, 1024);
-    tw = th = 1024;
+    // Sized as the camera asks; GL limits and memory keep each side at most 8192.
+    auto side = [](float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(std::round(v), 1.0f, 8192.0f)) : 1024; };
+    tw = side(camera.targetTextureSize.x);
+    th = side(camera.targetTextureSize.y);
+    pass.target = cache_.Target(camera.targetTexture, tw, th);
   }
   const glm::vec4 r = glm::clamp(camera.rect, glm::vec4(0.0f), glm::vec4(1.0f));
   pass.viewport = {static_cast<int>(r.x * tw), static_cast<int>(r.y * th), std::max(1, static_cast<int>(r.z * tw)),
@@ -189,10 +194,17 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
       if (!IsEnabled(*mr) || mr->model.empty() || hidden) continue;
       const UploadedModel* model = cache_.Model(engine::AssetDatabase::Resolve(mr->model, ""));
       if (!model) continue;
+      const auto& nodes = mr->nodeObjects();
       for (const ModelPart& part : model->data.parts) {
         MeshDraw d;
         d.mesh = model->meshes[static_cast<size_t>(part.mesh)];
         d.model = world * part.matrix;
+        // A part follows its node's object; one switched off or destroyed is not drawn.
+        if (part.nodeIndex >= 0 && static_cast<size_t>(part.nodeIndex) < nodes.size()) {
+          engine::SceneObject* node = nodes[static_cast<size_t>(part.nodeIndex)].Get();
+          if (!node || !node->activeInHierarchy()) continue;
+          d.model = node->transform().localToWorldMatrix();
+        }
         if (part.material >= 0) {
           const ModelMaterial& mm = model->data.materials[static_cast<size_t>(part.material)];
           d.material.baseColor = mm.baseColor;
@@ -410,6 +422,18 @@ void SceneRenderer::AddText(DrawList& out, Pass& pass, const glm::mat4& m, glm::
   }
 }
 
+TextureHandle SceneRenderer::MakeDotTexture(RenderDevice& device) {
+  constexpr int kSize = 32;
+  std::vector<uint8_t> pixels(kSize * kSize * 4, 255);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float r = glm::length(glm::vec2(x + 0.5f, y + 0.5f) / (kSize * 0.5f) - 1.0f);
+      pixels[static_cast<size_t>((y * kSize + x) * 4 + 3)] = static_cast<uint8_t>(255.0f * glm::clamp(1.0f - r, 0.0f, 1.0f));
+    }
+  }
+  return device.CreateTexture(kSize, kSize, PixelFormat::RGBA8, pixels.data());
+}
+
 void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& view, int cullingMask) {
   // The particle systems simulate themselves in the frame loop; drawing only reads them.
   const glm::vec3 right(view[0][0], view[1][0], view[2][0]), up(view[0][1], view[1][1], view[2][1]);
@@ -420,6 +444,7 @@ void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& vi
     if (!Sees(cullingMask, o.layer)) return;
     for (engine::ParticleSystem* ps : o.GetComponents<engine::ParticleSystem>()) {
       if (!IsEnabled(*ps) || ps->particles().empty()) continue;
+      if (!cache_.device().IsValid(particleTexture_)) particleTexture_ = MakeDotTexture(cache_.device());
       const bool local = ps->simulationSpace == engine::ParticleSimulationSpace::Local;
       const glm::vec3 origin = o.transform().position();
       const glm::quat rotation = o.transform().rotation();
@@ -431,7 +456,7 @@ void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& vi
         m[1] = glm::vec4(up * half, 0);
         m[2] = glm::vec4(facing, 0);
         m[3] = glm::vec4(local ? origin + rotation * p.position : p.position, 1);
-        AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, p.color, {}, &plain);
+        AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, p.color, particleTexture_, &plain);
       }
     }
   });

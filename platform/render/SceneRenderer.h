@@ -64,10 +64,12 @@ class SceneRenderer {
                float fontSize, const glm::vec4& color, int alignment, bool wrap, bool bestFit, int minSize, int maxSize,
                const UiContext& ctx);
   void DrawParticles(DrawList& out, Pass& pass, const glm::mat4& view, int cullingMask);
+  static TextureHandle MakeDotTexture(RenderDevice& device);
 
   ResourceCache& cache_;
   CameraImageSource cameraSource_;
   TextureHandle cameraTexture_;
+  TextureHandle particleTexture_;  // a soft round dot, made on first use
   uint64_t cameraFrameId_ = 0;
   glm::ivec2 cameraImageSize_{0};
   int shadowMapSize_ = 1024;

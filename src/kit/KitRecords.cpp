@@ -59,6 +59,11 @@ void ApplyAnimatorValue(engine::Animator& animator, const AnimatorValueWithAudio
     engine::Log::Warning(std::string(who) + ": parameter '" + r.name + "': value '" + r.value + "' is not " + kind +
                          "; nothing set");
   };
+  if (r.type != AnimatorValueType::Inactive && !animator.HasParameter(r.name)) {
+    engine::Log::Warning(std::string(who) + ": parameter '" + r.name + "': the state machine of '" +
+                         animator.gameObject().name() + "' has no such parameter; nothing set");
+    return;
+  }
   switch (r.type) {
     case AnimatorValueType::Inactive: return;
     case AnimatorValueType::FloatValue:

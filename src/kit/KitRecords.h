@@ -35,8 +35,9 @@ std::optional<int> ParseInvariantInt(std::string_view text);
 // "True" or "False" in any letter case.
 std::optional<bool> ParseInvariantBool(std::string_view text);
 
-// Sets the record's parameter on the state machine by its type; a float or bool text that does not
-// read as its type sets nothing and logs one line naming the object (`who`) and the parameter.
+// Sets the record's parameter on the state machine by its type; a parameter the state machine lacks,
+// or a float or bool text that does not read as its type, sets nothing and logs one line naming the
+// component (`who`) and the parameter.
 void ApplyAnimatorValue(engine::Animator& animator, const AnimatorValueWithAudioSource& record, std::string_view who);
 
 }  // namespace Raziroradu::Modules::Core

@@ -294,13 +294,17 @@ TEST_F(ActionsTest, AnimatorValuesReadTheSameWhateverTheDeviceLanguage) {
   EXPECT_TRUE(animator->GetBool("Lit"));
   EXPECT_EQ(StateOf(animator), "Open");  // at once, values or not
 
-  act->values = {{AnimatorValueType::FloatValue, "Speed", "1,5", {}}, {AnimatorValueType::BoolValue, "Lit", "yes", {}}};
+  act->values = {{AnimatorValueType::FloatValue, "Speed", "1,5", {}},
+                 {AnimatorValueType::BoolValue, "Lit", "yes", {}},
+                 {AnimatorValueType::IntValue, "Cuont", "3", {}}};
   log_.Clear();
   act->ValidateAndExecute();
   EXPECT_EQ(animator->GetFloat("Speed"), 1.5f);
   EXPECT_EQ(log_.Texts(), (std::vector<std::string>{
       "PlayAnimatorStateAction on 'Box': parameter 'Speed': value '1,5' is not a decimal number; nothing set",
-      "PlayAnimatorStateAction on 'Box': parameter 'Lit': value 'yes' is not True or False; nothing set"}));
+      "PlayAnimatorStateAction on 'Box': parameter 'Lit': value 'yes' is not True or False; nothing set",
+      "PlayAnimatorStateAction on 'Box': parameter 'Cuont': the state machine of 'Box' has no such parameter; "
+      "nothing set"}));
 }
 
 TEST_F(ActionsTest, PlayAnimatorStateWithoutValuesWaitsForItsDelay) {

@@ -135,7 +135,13 @@ TEST_F(AudioParticlesTest, EmitParticlesAfterItsDelayAndResetStops) {
   EXPECT_FALSE(ps->isPlaying());
   Frames(2);
   EXPECT_TRUE(ps->isPlaying());
-  e->Reset();
+  EXPECT_GT(ps->particleCount(), 0);
+  e->Reset();  // stops emitting; the living particles die out
+  const int alive = ps->particleCount();
+  Frames(2);
+  EXPECT_LE(ps->particleCount(), alive);
+  Frames(10);
+  EXPECT_FALSE(ps->IsAlive());
   EXPECT_FALSE(ps->isPlaying());
 }
 
@@ -161,6 +167,7 @@ TEST_F(AudioParticlesTest, AnimationBasedEmissionFollowsTheClipsMarker) {
   Frames(2);
   EXPECT_EQ(ps->playCount(), 1);
   e->Reset();
+  Frames(12);
   EXPECT_FALSE(ps->isPlaying());
 
   auto* wrong = Add<AnimationBasedEmitParticlesAction>(o);

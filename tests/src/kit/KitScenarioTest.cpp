@@ -110,6 +110,7 @@ TEST_F(KitScenarioTest, StartsCleanSpinsAndStepsItsPatterns) {
   EXPECT_EQ(StateOf(Get<engine::Animator>("Robot")), "Take 001");
   Frames(5);  // past 0.5 s: the clip's marker emitted the spinner's particles
   EXPECT_EQ(Get<engine::ParticleSystem>("Spinner")->playCount(), 1);
+  EXPECT_GT(Get<engine::ParticleSystem>("Spinner")->particleCount(), 0);
   Frames(3);  // 0.8 s: the finished event fired 0.2 s before the end
   EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "SpinDone(SpinDone)"), 1);
 
@@ -155,6 +156,7 @@ TEST_F(KitScenarioTest, TapsPressesAndBroadcastsDriveTheScene) {
   EXPECT_EQ(tweening::Tweener::Count(*ball, tweening::TweenKind::MoveTo), 1u);
   Frames(3);
   EXPECT_EQ(Get<engine::ParticleSystem>("Ball")->playCount(), 1);  // 0.2 s after the tap
+  EXPECT_GT(Get<engine::ParticleSystem>("Ball")->particleCount(), 0);
   Frames(6);
   EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "WaveDone(WaveDone)"), 1);  // the wave's end marker
   EXPECT_EQ(StateOf(robot), "Take 001");
