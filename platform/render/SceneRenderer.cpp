@@ -9,6 +9,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/CameraBackground.h"
+#include "render/CameraPictures.h"
 #include "render/Light.h"
 #include "render/Lines.h"
 #include "render/ModelRenderer.h"
@@ -74,6 +75,10 @@ void SceneRenderer::Release() {
   if (particleTexture_) cache_.device().DestroyTexture(particleTexture_);
   particleTexture_ = {};
   cameraFrameId_ = 0;
+  for (auto& [key, p] : pictureTextures_) {
+    if (p.texture) cache_.device().DestroyTexture(p.texture);
+  }
+  pictureTextures_.clear();
 }
 
 void SceneRenderer::UploadCameraImage() {
@@ -145,6 +150,15 @@ void SceneRenderer::Prepare(DrawList& out, int width, int height) {
   if (Font* f = cache_.DefaultFont()) f->Upload(cache_.device());
   out.passes.push_back(std::move(overlay));
   Lines::Clear();
+  // Textures of pictures no longer shown are freed.
+  for (auto it = pictureTextures_.begin(); it != pictureTextures_.end();) {
+    if (it->second.lastFrame != engine::Time::frameCount()) {
+      if (it->second.texture) cache_.device().DestroyTexture(it->second.texture);
+      it = pictureTextures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int width, int height) {
@@ -177,6 +191,25 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
     if (auto* renderer = bg->gameObject().GetComponent<engine::Renderer>()) pass.backgroundTint = renderer->material()->color;
     pass.backgroundUvScale = detail::CoverUvScale(cameraImageSize_, {pass.viewport.z, pass.viewport.w});
     break;
+  }
+
+  // A picture shown in this camera's view (a video), fitted inside it.
+  if (const CameraPicture* picture = CameraPictures::Find(camera.Handle()); picture && picture->width > 0 && picture->height > 0) {
+    const engine::ObjectHandle h = camera.Handle();
+    PictureTexture& p = pictureTextures_[(static_cast<uint64_t>(h.slot) << 32) | h.generation];
+    RenderDevice& d = cache_.device();
+    if (!p.texture || !d.IsValid(p.texture)) {
+      p.texture = d.CreateTexture(picture->width, picture->height, PixelFormat::RGBA8, picture->pixels->data());
+      p.id = picture->id;
+    } else if (p.id != picture->id) {
+      d.UpdateTexture(p.texture, picture->width, picture->height, PixelFormat::RGBA8, picture->pixels->data());
+      p.id = picture->id;
+    }
+    p.lastFrame = engine::Time::frameCount();
+    pass.background = p.texture;
+    pass.backgroundTint = glm::vec4(1.0f);
+    pass.backgroundUvScale = glm::vec2(1.0f);
+    pass.backgroundQuadScale = detail::ContainScale({picture->width, picture->height}, {pass.viewport.z, pass.viewport.w});
   }
 
   const glm::mat4 viewProj = pass.projection * pass.view;

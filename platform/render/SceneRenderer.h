@@ -73,6 +73,12 @@ class SceneRenderer {
   uint64_t cameraFrameId_ = 0;
   glm::ivec2 cameraImageSize_{0};
   int shadowMapSize_ = 1024;
+  struct PictureTexture {
+    TextureHandle texture;
+    uint64_t id = 0;
+    long lastFrame = 0;
+  };
+  std::map<uint64_t, PictureTexture> pictureTextures_;  // per camera, for pictures shown in its view
 };
 
 }  // namespace render
