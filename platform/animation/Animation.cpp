@@ -223,6 +223,12 @@ bool Animation::ApplyPose(double at) {
     switch (curves[i].property) {
       case AnimatedProperty::Position: tr.localPosition = glm::vec3(v); break;
       case AnimatedProperty::Euler: tr.localRotation = EulerToQuat(glm::vec3(v)); break;
+      case AnimatedProperty::Rotation: {
+        // A model's rotation keys (x, y, z, w) are joined component-wise; normalising gives the rotation.
+        const float n = glm::length(v);
+        tr.localRotation = n > 1e-6f ? glm::quat(v.w / n, v.x / n, v.y / n, v.z / n) : glm::quat(1, 0, 0, 0);
+        break;
+      }
       case AnimatedProperty::Scale: tr.localScale = glm::vec3(v); break;
       case AnimatedProperty::Color:
         if (auto* comp = bindings_[i].color.Get()) dynamic_cast<ColorAnimatable*>(comp)->SetAnimatedColor(v);

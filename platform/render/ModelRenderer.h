@@ -20,8 +20,9 @@
 
 namespace render {
 
-// A model file named by scene data. Read from a scene, it is resolved against that scene's asset folder
-// (a bundle's own folder), so a bundle's scene can name its models like its other assets.
+// A model file named by scene data. Read from a bundle's scene, a name the bundle holds is resolved inside
+// the bundle, so its scene names its own models like its other assets; other names stay relative to the
+// packaged assets (the shared primitives).
 struct ModelPath {
   std::string path;
   ModelPath() = default;
