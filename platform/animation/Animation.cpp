@@ -224,7 +224,7 @@ bool Animation::ApplyPose(double at) {
       case AnimatedProperty::Position: tr.localPosition = glm::vec3(v); break;
       case AnimatedProperty::Euler: tr.localRotation = EulerToQuat(glm::vec3(v)); break;
       case AnimatedProperty::Rotation: {
-        // A model's rotation keys (x, y, z, w) are joined component-wise; normalising gives the rotation.
+        // Keys are joined component-wise; normalising gives the rotation between them.
         const float n = glm::length(v);
         tr.localRotation = n > 1e-6f ? glm::quat(v.w / n, v.x / n, v.y / n, v.z / n) : glm::quat(1, 0, 0, 0);
         break;

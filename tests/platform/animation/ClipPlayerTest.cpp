@@ -110,6 +110,17 @@ TEST_F(ClipPlayerTest, RewindSampleAndStopLeaveTheFirstFramePose) {
   EXPECT_NEAR(object_->transform().localPosition.x, 0.0f, 1e-4f);
 }
 
+TEST_F(ClipPlayerTest, QuaternionRotationCurvesTurnTheObject) {
+  // A quarter turn about Y as a model keeps it: (x, y, z, w).
+  Write("animations/Turn.clip.json", R"({"length": 1, "curves": [
+      {"path": "", "property": "rotation", "keys": [{"time": 0, "value": [0, 0, 0, 1]},
+                                                    {"time": 1, "value": [0, 0.70711, 0, 0.70711]}]}]})");
+  player_->AddClip(Clip("animations/Turn.clip.json"));
+  player_->Play("Turn");
+  Frames10(11);
+  EXPECT_NEAR(object_->transform().localEulerAngles().y, 90.0f, 0.1f);
+}
+
 TEST_F(ClipPlayerTest, PlaysItsDefaultClipWhenFirstEnabledAndPausesWhileDisabled) {
   auto* other = engine::SceneObject::Create("Other");
   other->SetActive(false);

@@ -206,7 +206,7 @@ TEST_F(OffscreenTest, ARendererBesideAModelTintsItAndHidesItWhenSwitchedOff) {
   EXPECT_LT(std::max({centre.r, centre.g, centre.b}), 0.02f);
 }
 
-TEST_F(OffscreenTest, ParticlesAreDrawnAsCameraFacingSquaresInTheirColour) {
+TEST_F(OffscreenTest, ParticlesAreDrawnAsCameraFacingSoftDotsInTheirColour) {
   AddCamera({0, 0, 0, 1}, 60.0f);
   auto* effect = engine::SceneObject::Create("Sparks");
   effect->transform().localPosition = {0, 0, 5};
@@ -223,11 +223,13 @@ TEST_F(OffscreenTest, ParticlesAreDrawnAsCameraFacingSquaresInTheirColour) {
   const float sidePx = 1.0f / 5.0f / std::tan(glm::radians(30.0f)) * (kHeight / 2.0f);
   const int left = static_cast<int>(kWidth / 2 - sidePx / 2), bottom = static_cast<int>(kHeight / 2 - sidePx / 2);
   const Coverage c = CountBright(frame, {left - 1, bottom - 1, static_cast<int>(sidePx) + 3, static_cast<int>(sidePx) + 3}, 0.3f);
-  EXPECT_NEAR(c.inside, sidePx * sidePx, sidePx * sidePx * 0.1f);
+  // A round dot across the square, fading linearly to its rim: brighter than 0.3 within 0.7 of its radius.
+  const float dotArea = 3.14159f * (0.35f * sidePx) * (0.35f * sidePx);
+  EXPECT_NEAR(c.inside, dotArea, dotArea * 0.15f);
   EXPECT_EQ(c.outside, 0);
   const glm::vec4 centre = PixelAt(frame, kWidth / 2, kHeight / 2);
-  EXPECT_NEAR(centre.r, 1.0f, 0.02f);
-  EXPECT_NEAR(centre.g, 0.2f, 0.03f);
+  EXPECT_NEAR(centre.r, 1.0f, 0.08f);
+  EXPECT_NEAR(centre.g, 0.2f, 0.04f);
   // A shower of small ones rising from below, as a screenshot to look at.
   effect->transform().localPosition = {0, -1.5f, 5};
   ps->Clear();

@@ -31,6 +31,8 @@ class KitScenarioTest : public KitTest {
     gestures::GestureInput::Reset();
     engine::Input::Reset();
     engine::Screen::SetSize(800, 600);
+    // The packaged assets, where the showcase's primitive models are.
+    engine::Application::SetStreamingAssetsPath(std::string(CATALIVE_SOURCE_DIR) + "/assets");
     engine::AssetBundle::SetUnpackRoot((root_ / "unpack").string());
     const std::string packed =
         std::string(CATALIVE_SOURCE_DIR) + "/samples/server/" + CATALIVE_VERSION + "/Android/kit";
