@@ -81,7 +81,7 @@ class VisualStateMachineTest : public ::testing::Test {
   engine::Scene* Load(const std::string& states, const std::string& extra = "") {
     text_ = R"({"objects": [
       {"name": "Lamp", "id": "lamp", "active": false},
-      {"name": "Fx", "id": "fx", "components": [{"type": "ParticleSystem"}]},
+      {"name": "Fx", "id": "fx", "components": [{"type": "ParticleSystem", "startLifetime": 0.1}]},
       {"name": "Horn", "id": "horn", "components": [{"type": "AudioSource", "clip": {"asset": "sounds/horn.wav"}}]},
       {"name": "Flag", "id": "flag", "components": [{"type": "Animator", "controller": {"asset": "animations/Flag.controller.json"}}]},
       {"name": "Pinger", "id": "pinger", "components": [{"type": "Counter"}]},
@@ -162,6 +162,7 @@ TEST_F(VisualStateMachineTest, EventsRunEnterAndExitActionsAndTimedTransitionsRe
   Frames(61);
   EXPECT_EQ(machine->currentState(), "Ready");
   EXPECT_FALSE(Obj("Lamp")->activeSelf());
+  Frames(10);  // a stopped system plays until its last particles have died
   EXPECT_FALSE(Obj("Fx")->GetComponent<engine::ParticleSystem>()->isPlaying());
 
   const auto info = Lines(engine::LogLevel::Info);
