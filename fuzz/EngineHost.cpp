@@ -19,6 +19,8 @@
 #include "ui/UiTypes.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
+#include "video/VideoPlayer.h"
+#include "video/VideoTypes.h"
 
 #include <memory>
 
@@ -38,6 +40,8 @@ void InitEngine() {
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  video::RegisterVideoTypes();
+  RegisterVideoPlayerTypes();
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
   RegisterKitTypes();

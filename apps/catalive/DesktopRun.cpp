@@ -44,6 +44,8 @@
 #include "uiflow/UIFlow.h"
 #include "video/MoviePlayer.h"
 #include "video/VideoHost.h"
+#include "video/VideoPlayer.h"
+#include "video/VideoTypes.h"
 
 #include <CLI/CLI.hpp>
 #include <poll.h>
@@ -311,6 +313,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  video::RegisterVideoTypes();
+  RegisterVideoPlayerTypes();
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
   RegisterKitTypes();

@@ -83,6 +83,8 @@ void ParticleSystem::Spawn(int count) {
   const bool world = simulationSpace == ParticleSimulationSpace::World;
   const glm::vec3 origin = world ? transform().position() : glm::vec3(0.0f);
   const glm::quat rotation = world ? transform().rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  const float scale = std::abs(transform().lossyScale().x);
+  const float speed = startSpeed * scale, radius = shapeRadius * scale;
   particles_.reserve(particles_.size() + static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     // A direction within the cone around up, uniform over its cap.
@@ -90,10 +92,10 @@ void ParticleSystem::Spawn(int count) {
     const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
     const float phi = unit(rng_) * 6.2831853f;
     const glm::vec3 dir(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
-    const glm::vec3 offset = shapeRadius > 0.0f ? glm::vec3(dir.x, 0.0f, dir.z) * (shapeRadius * unit(rng_)) : glm::vec3(0.0f);
+    const glm::vec3 offset = radius > 0.0f ? glm::vec3(dir.x, 0.0f, dir.z) * (radius * unit(rng_)) : glm::vec3(0.0f);
     Particle p;
     p.position = origin + rotation * offset;
-    p.velocity = rotation * dir * startSpeed;
+    p.velocity = rotation * dir * speed;
     p.startColor = p.color = startColor;
     p.startSize = p.size = startSize;
     p.lifetime = startLifetime > 0.0f ? startLifetime : 0.0f;

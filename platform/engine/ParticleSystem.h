@@ -3,10 +3,12 @@
 // plays it emits rateOverTime particles a second and its bursts at their times of each cycle of
 // `duration` seconds (a cycle repeats with `loop`); each particle starts at the object (spread over
 // shapeRadius) and flies within a cone of shapeAngle degrees around the object's up axis at
-// startSpeed, falls with gravityModifier × 9.81 m/s², and lives startLifetime seconds while its
+// startSpeed (both start speed and spread scale with the object's x scale, so a sparkle on a small page
+// stays near the page), falls with gravityModifier × 9.81 m/s², and lives startLifetime seconds while its
 // colour goes from startColor to startColor × endColor and its size from startSize to
 // startSize × endSize. In world space particles stay where they were emitted when the object moves;
-// in local space they move with it. Stop() ends emission and lets the living particles die out.
+// in local space they move with it. Stop() ends emission and lets the living particles die out. The
+// renderer draws each as a soft round dot of its size times the object's x scale.
 // All systems step once per frame, after delayed calls and before LateUpdate, with scaled time.
 
 #include "engine/Component.h"
@@ -45,7 +47,7 @@ class ParticleSystem : public Component {
   bool loop = true;
   float startLifetime = 1.0f;
   float startSpeed = 1.0f;
-  float startSize = 0.1f;
+  float startSize = 0.03f;
   glm::vec4 startColor{1.0f};
   float gravityModifier = 0.0f;
   ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::World;

@@ -330,7 +330,7 @@ void SceneRenderer::DrawUiObject(DrawList& out, Pass& pass, engine::SceneObject&
   auto* toggle = o.GetComponent<engine::Toggle>();
   if (image && IsEnabled(*image)) {
     glm::vec4 color = image->color;
-    if (button && !button->interactable) color *= glm::vec4(0.78f, 0.78f, 0.78f, 0.5f);
+    if (button) color *= button->tint();
     if (toggle && !toggle->interactable) color *= glm::vec4(0.78f, 0.78f, 0.78f, 0.5f);
     color.a *= ctx.alpha;
     TextureInfo tex;
@@ -477,6 +477,7 @@ void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& vi
     if (!Sees(cullingMask, o.layer)) return;
     for (engine::ParticleSystem* ps : o.GetComponents<engine::ParticleSystem>()) {
       if (!IsEnabled(*ps) || ps->particles().empty()) continue;
+      // Soft round dots.
       if (!cache_.device().IsValid(particleTexture_)) particleTexture_ = MakeDotTexture(cache_.device());
       const bool local = ps->simulationSpace == engine::ParticleSimulationSpace::Local;
       const glm::vec3 origin = o.transform().position();

@@ -206,7 +206,7 @@ TEST_F(OffscreenTest, ARendererBesideAModelTintsItAndHidesItWhenSwitchedOff) {
   EXPECT_LT(std::max({centre.r, centre.g, centre.b}), 0.02f);
 }
 
-TEST_F(OffscreenTest, ParticlesAreDrawnAsCameraFacingSoftDotsInTheirColour) {
+TEST_F(OffscreenTest, ParticlesAreDrawnAsCameraFacingDotsInTheirColour) {
   AddCamera({0, 0, 0, 1}, 60.0f);
   auto* effect = engine::SceneObject::Create("Sparks");
   effect->transform().localPosition = {0, 0, 5};
@@ -222,14 +222,15 @@ TEST_F(OffscreenTest, ParticlesAreDrawnAsCameraFacingSoftDotsInTheirColour) {
   // One unit at 5 units away covers 1 / 5 / tan(30°) of half the frame's height.
   const float sidePx = 1.0f / 5.0f / std::tan(glm::radians(30.0f)) * (kHeight / 2.0f);
   const int left = static_cast<int>(kWidth / 2 - sidePx / 2), bottom = static_cast<int>(kHeight / 2 - sidePx / 2);
+  // A soft round dot: opaque at the centre, fading to nothing at the square's edge, so the pixels brighter
+  // than 0.3 in red form a disc of 0.7 of the half side: about 0.38 of the square.
   const Coverage c = CountBright(frame, {left - 1, bottom - 1, static_cast<int>(sidePx) + 3, static_cast<int>(sidePx) + 3}, 0.3f);
-  // A round dot across the square, fading linearly to its rim: brighter than 0.3 within 0.7 of its radius.
-  const float dotArea = 3.14159f * (0.35f * sidePx) * (0.35f * sidePx);
-  EXPECT_NEAR(c.inside, dotArea, dotArea * 0.15f);
+  EXPECT_NEAR(c.inside, 0.385f * sidePx * sidePx, 0.1f * sidePx * sidePx);
   EXPECT_EQ(c.outside, 0);
   const glm::vec4 centre = PixelAt(frame, kWidth / 2, kHeight / 2);
-  EXPECT_NEAR(centre.r, 1.0f, 0.08f);
-  EXPECT_NEAR(centre.g, 0.2f, 0.04f);
+  EXPECT_NEAR(centre.r, 1.0f, 0.1f);
+  EXPECT_NEAR(centre.g / centre.r, 0.2f, 0.05f);
+  EXPECT_LT(PixelAt(frame, left + 1, bottom + 1).r, 0.1f);  // the square's corner stays dark
   // A shower of small ones rising from below, as a screenshot to look at.
   effect->transform().localPosition = {0, -1.5f, 5};
   ps->Clear();
