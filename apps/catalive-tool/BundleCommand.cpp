@@ -23,10 +23,12 @@
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "gestures/GestureTypes.h"
-#include "imagetarget/ImageTrackerBehaviour.h"
 #include "kit/KitTypes.h"
 #include "physics/PhysicsTypes.h"
 #include "render/RenderSystem.h"
+#include "scenarios/ScenarioTypes.h"
+#include "visualfsm/VisualFsmTypes.h"
+#include "imagetarget/ImageTrackerBehaviour.h"
 #include "ui/UIWidgets.h"
 #include "uiflow/LocalizedText.h"
 
@@ -103,12 +105,15 @@ class BundleCommand : public ToolCommand {
       RegisterArTypes();
       RegisterContentTypes();
       imagetarget::RegisterImageTargetTypes();
-      // What scenario scenes are built from: models, lights, animators, colliders, bodies, recognisers.
+      // What scenario scenes are built from: models, lights, animators, colliders, bodies, recognisers, the
+      // kit, visual state machines and the scenario scripts.
       render::RegisterRenderTypes();
       engine::RegisterAnimationTypes();
       physics::RegisterPhysicsTypes();
       gestures::RegisterGestureTypes();
       RegisterKitTypes();
+      visualfsm::RegisterVisualFsmTypes();
+      RegisterScenarioTypes();
       engine::Log::SetTerminalEnabled(false);
     }
     for (const auto& name : bundle->GetAllScenePaths()) {

@@ -33,6 +33,8 @@
 #include "msgbus/MessageBus.h"
 #include "gestures/GestureTypes.h"
 #include "kit/KitTypes.h"
+#include "scenarios/ScenarioTypes.h"
+#include "visualfsm/VisualFsmTypes.h"
 #include "physics/PhysicsTypes.h"
 #include "render/GraphicsWindow.h"
 #include "render/RenderSystem.h"
@@ -316,6 +318,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
   RegisterKitTypes();
+  visualfsm::RegisterVisualFsmTypes();
+  RegisterScenarioTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

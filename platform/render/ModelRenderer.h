@@ -15,13 +15,26 @@
 
 #include <glm/glm.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace render {
 
+// A model file named by scene data. Read from a bundle's scene, a name the bundle holds is resolved inside
+// the bundle, so its scene names its own models like its other assets; other names stay relative to the
+// packaged assets (the shared primitives).
+struct ModelPath {
+  std::string path;
+  ModelPath() = default;
+  ModelPath(std::string p) : path(std::move(p)) {}
+  ModelPath(const char* p) : path(p) {}
+  operator const std::string&() const { return path; }
+  bool empty() const { return path.empty(); }
+};
+
 class ModelRenderer : public engine::Component {
  public:
-  std::string model;
+  ModelPath model;
   glm::vec4 color{1.0f};
   glm::vec4 emission{0.0f};
   bool castShadows = true;
@@ -31,7 +44,7 @@ class ModelRenderer : public engine::Component {
   // empty otherwise.
   const std::vector<engine::Ref<engine::SceneObject>>& nodeObjects() const {
     static const std::vector<engine::Ref<engine::SceneObject>> none;
-    return builtFor_ == model ? nodes_ : none;
+    return builtFor_ == model.path ? nodes_ : none;
   }
 
  protected:

@@ -100,7 +100,7 @@ void SceneRenderer::UploadCameraImage() {
 
 void SceneRenderer::Prepare(DrawList& out, int width, int height) {
   out.Clear();
-  out.ambient = ambient_;
+  out.ambient = glm::vec3(RenderSettings::ambientLight);
   out.shadowMapSize = shadowMapSize_;
   UploadCameraImage();
   // The glyph atlas needs its handle before text is laid out; new glyphs are uploaded at the end.

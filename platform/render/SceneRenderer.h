@@ -5,6 +5,7 @@
 // uploads of new textures, models and the camera frame.
 
 #include "render/DrawList.h"
+#include "render/RenderSettings.h"
 #include "render/ResourceCache.h"
 
 #include <glm/glm.hpp>
@@ -38,7 +39,8 @@ class SceneRenderer {
   // 0 turns shadows off.
   void SetShadowMapSize(int size) { shadowMapSize_ = size; }
   int shadowMapSize() const { return shadowMapSize_; }
-  void SetAmbient(glm::vec3 ambient) { ambient_ = ambient; }
+  // The ambient colour lives in RenderSettings, where scene scripts change it.
+  void SetAmbient(glm::vec3 ambient) { RenderSettings::ambientLight = glm::vec4(ambient, 1.0f); }
 
   void Prepare(DrawList& out, int width, int height);
   // The size of the camera image last uploaded (0 before any).
@@ -71,7 +73,6 @@ class SceneRenderer {
   uint64_t cameraFrameId_ = 0;
   glm::ivec2 cameraImageSize_{0};
   int shadowMapSize_ = 1024;
-  glm::vec3 ambient_{0.35f};
   struct PictureTexture {
     TextureHandle texture;
     uint64_t id = 0;

@@ -1,4 +1,5 @@
 // Runs catalive-tool commands and checks their exit codes and reports.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -110,7 +111,9 @@ TEST(CatAliveToolTest, BundlePackInspectAndValidateTheSampleScenario) {
   ASSERT_EQ(inspected.exitCode, 0) << inspected.out;
   const auto contents = nlohmann::json::parse(inspected.out);
   EXPECT_EQ(contents["scenes"][0]["name"], "Farm");
-  EXPECT_EQ(contents["assets"], nlohmann::json::array({"sounds/Moo.wav"}));
+  ASSERT_TRUE(contents["assets"].is_array());
+  EXPECT_EQ(contents["assets"][0], "sounds/Moo.wav");
+  EXPECT_NE(std::find(contents["assets"].begin(), contents["assets"].end(), "models/tractor.glb"), contents["assets"].end());
 
   const Output validated = Tool("bundle validate " + out + " --json");
   ASSERT_EQ(validated.exitCode, 0) << validated.out;

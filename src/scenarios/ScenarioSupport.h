@@ -1,0 +1,23 @@
+#pragma once
+// Small helpers the scenario scripts share: the state machine a script drives (a given one or its
+// own object's) and playing the i-th of a list of particle systems.
+
+#include "animation/Animator.h"
+#include "engine/Component.h"
+#include "engine/ParticleSystem.h"
+
+#include <string>
+#include <vector>
+
+namespace scenarios {
+
+// The given animator, else the first on the component's object.
+engine::Animator* AnimatorOf(const engine::Component& self, const engine::Ref<engine::Animator>& given);
+// Plays (or stops) entry i; an index outside the list is a warning naming the script.
+void PlayListed(const std::vector<engine::Ref<engine::ParticleSystem>>& list, int index, bool play,
+                const std::string& who);
+void Play(const engine::Ref<engine::ParticleSystem>& particles);
+void Stop(const engine::Ref<engine::ParticleSystem>& particles);
+void Trigger(const engine::Ref<engine::Animator>& animator, const std::string& trigger);
+
+}  // namespace scenarios
