@@ -25,6 +25,7 @@ double MsSince(Clock::time_point start) {
 constexpr int kFlowWindow = 15;
 constexpr int kFlowLevels = 3;
 constexpr size_t kMaxFlowPoints = 48;
+constexpr double kRefindSeconds = 2.0;  // a page lost this recently is found again in one frame
 
 std::string SizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
@@ -69,7 +70,8 @@ void ImageTracker::SetSettings(const TrackerSettings& settings) {
 
 void ImageTracker::Reset() {
   tracks_.clear();
-  prevPyramid_.clear();
+  recentlyLost_.clear();
+  havePrevious_ = false;
   frameSize_ = cv::Size();
   intrinsics_.reset();
   framesSinceRecognition_ = 1 << 20;
@@ -98,7 +100,7 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   const TargetEntry* target = db_.Find(track.id);
   if (!target) return false;
   cv::Matx33d prediction = track.h;
-  if (!prevPyramid_.empty()) {
+  if (havePrevious_) {
     // Follow the page from the previous frame first, so large moves are caught before the fine alignment.
     const int level = detail::TemplateAligner::LevelFor(*target, track.h);
     const cv::Matx33d w = track.h * target->LevelToOriginal(level);
@@ -205,7 +207,10 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
   gray = detail::Denoise(gray, detail::EstimateNoise(gray(centre & cv::Rect(0, 0, gray.cols, gray.rows))));
 
   auto dropTrack = [&](size_t i) {
-    if (tracks_[i].found) result.events.push_back({TargetEventKind::Lost, tracks_[i].id, tracks_[i].name});
+    if (tracks_[i].found) {
+      result.events.push_back({TargetEventKind::Lost, tracks_[i].id, tracks_[i].name});
+      recentlyLost_[tracks_[i].id] = timestamp;
+    }
     tracks_.erase(tracks_.begin() + ptrdiff_t(i));
   };
 
@@ -213,7 +218,8 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
     engine::Log::Warning("ImageTracker::ProcessFrame(): frame size changed from " + SizeText(frameSize_) + " to " +
                          SizeText(gray.size()) + "; tracking restarted");
     while (!tracks_.empty()) dropTrack(tracks_.size() - 1);
-    prevPyramid_.clear();
+    recentlyLost_.clear();  // a new start: pages must prove themselves again
+    havePrevious_ = false;
     intrinsics_.reset();
   }
   if (gray.size() != frameSize_ || !intrinsics_) {
@@ -229,8 +235,12 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
 
   // Tracking.
   const auto trackStart = Clock::now();
-  currPyramid_.clear();
-  if (!tracks_.empty()) cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+  // The pyramids' buffers are reused from frame to frame (same size), which saves faulting in megabytes.
+  bool pyramidBuilt = false;
+  if (!tracks_.empty()) {
+    cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+    pyramidBuilt = true;
+  }
   for (size_t i = tracks_.size(); i-- > 0;) {
     Track& t = tracks_[i];
     t.measured = TrackPage(t, gray);
@@ -278,6 +288,12 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
         t.id = d.id;
         t.name = db_.Find(d.id)->name;
         t.filter.SetSettings(settings_.filter);
+        // A page lost moments ago (a fast swing, a hand passing) and recognised again has already proved
+        // itself: it is found in this frame instead of waiting for a second one.
+        const auto lost = recentlyLost_.find(d.id);
+        if (lost != recentlyLost_.end() && timestamp > lost->second && timestamp - lost->second <= kRefindSeconds) {
+          t.seen = settings_.framesBeforeFound - 1;
+        }
         tracks_.push_back(std::move(t));
         it = tracks_.end() - 1;
       } else {
@@ -313,10 +329,11 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
   }
 
   if (!tracks_.empty()) {
-    if (currPyramid_.empty()) cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+    if (!pyramidBuilt) cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
     prevPyramid_.swap(currPyramid_);
+    havePrevious_ = true;
   } else {
-    prevPyramid_.clear();
+    havePrevious_ = false;
   }
   result.totalMs = MsSince(start);
   return result;

@@ -14,10 +14,10 @@ namespace imagetarget::detail {
 
 int TemplateAligner::LevelFor(const TargetEntry& target, const cv::Matx33d& h) {
   const double screenArea = std::abs(QuadArea(TransformCorners(h, target.ImageCorners())));
-  const cv::Mat& l0 = target.pyramid.front();
+  const cv::Mat& l0 = target.contrast.front();
   const double ratio = std::sqrt(std::max(screenArea, 1.0) / double(l0.cols * l0.rows));  // screen / level 0
   int level = int(std::floor(std::log2(1.0 / std::max(ratio, 1e-6)) + 0.5));
-  return std::clamp(level, 0, int(target.pyramid.size()) - 1);
+  return std::clamp(level, 0, int(target.contrast.size()) - 1);
 }
 
 AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& target, const cv::Matx33d& estimate,
@@ -44,11 +44,13 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     result.usable = int(from.size());
     if (int(from.size()) < settings.minInliers) return result;
 
-    cv::Mat warped;
-    cv::warpPerspective(frame, warped, cv::Mat(w), tmpl.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+    // Kept between calls: tracking warps every page in every frame.
+    thread_local cv::Mat greyBuffer, warpedBuffer;
+    cv::Mat grey = ScratchArea(greyBuffer, tmpl.size(), CV_8U), warped = ScratchArea(warpedBuffer, tmpl.size(), CV_8U);
+    cv::warpPerspective(frame, grey, cv::Mat(w), tmpl.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                         cv::BORDER_REPLICATE);
     // Compare local contrast rather than grey levels: lighting, shadows and highlights drop out.
-    warped = LocalContrast(warped);
+    LocalContrast(grey, warped);
     std::vector<cv::Point2f> to = from;
     std::vector<uchar> status;
     std::vector<float> err;
