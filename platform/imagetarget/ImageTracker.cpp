@@ -127,9 +127,15 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
         }
       }
       if (a.size() >= 8) {
+        // From one frame to the next an affine motion is enough, and it stays steady where a homography
+        // fitted to points bunched on the part of the page a hand leaves free would swing the hidden corners.
         std::vector<uchar> inl;
-        cv::Mat f = cv::findHomography(a, b, cv::RANSAC, 3.0, inl, 200, 0.99);
-        if (!f.empty() && cv::countNonZero(inl) >= 8) prediction = cv::Matx33d(f) * track.h;
+        cv::Mat f = cv::estimateAffine2D(a, b, inl, cv::RANSAC, 3.0, 200, 0.99);
+        if (!f.empty() && cv::countNonZero(inl) >= 8) {
+          const cv::Matx33d motion(f.at<double>(0, 0), f.at<double>(0, 1), f.at<double>(0, 2), f.at<double>(1, 0),
+                                   f.at<double>(1, 1), f.at<double>(1, 2), 0, 0, 1);
+          prediction = motion * track.h;
+        }
       }
     }
   }
@@ -138,6 +144,11 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   align.maxPoints = 96;
   align.window = 11;
   align.flowLevels = 1;
+  // A hand may hide more than half of a tracked page: a fifth of the points agreeing within 1.5 px on one
+  // homography is still a page that is there.
+  align.minInliers = 14;
+  align.minInlierRatio = 0.2;
+  align.affineWhenBunched = true;
   const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction, align);
   if (!aligned.ok) return false;
   if (!ShowableQuad(detail::TransformCorners(aligned.homography, target->ImageCorners()), gray.size())) return false;

@@ -12,6 +12,10 @@
 
 namespace imagetarget::detail {
 
+namespace {
+constexpr double kBunchedShare = 0.4;  // of the template: inliers covering less are bunched
+}  // namespace
+
 int TemplateAligner::LevelFor(const TargetEntry& target, const cv::Matx33d& h) {
   const double screenArea = std::abs(QuadArea(TransformCorners(h, target.ImageCorners())));
   const cv::Mat& l0 = target.contrast.front();
@@ -71,7 +75,29 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     if (hc.empty()) return result;
     const int inliers = cv::countNonZero(inl);
     if (inliers < settings.minInliers || inliers < settings.minInlierRatio * double(from.size())) return result;
-    const cv::Matx33d next = w * cv::Matx33d(hc) * toOriginal.inv();
+    cv::Matx33d correction(hc);
+    // Inliers bunched on part of the page (a hand over the rest) pin a homography down there only: its far
+    // corners could swing anywhere. An affine correction of the last estimate keeps their perspective.
+    std::vector<cv::Point2f> ia, ib;
+    for (size_t i = 0; i < a.size() && settings.affineWhenBunched; ++i) {
+      if (inl[i]) {
+        ia.push_back(a[i]);
+        ib.push_back(b[i]);
+      }
+    }
+    // A page partly out of the frame keeps its homography: its points in view are bunched by the frame's edge.
+    bool wholeInView = true;
+    for (const auto& c : TransformCorners(h, target.ImageCorners())) wholeInView = wholeInView && inside.contains(c);
+    std::vector<cv::Point2f> hull;
+    if (!ia.empty()) cv::convexHull(ia, hull);
+    if (settings.affineWhenBunched && wholeInView &&
+        cv::contourArea(hull) < kBunchedShare * double(tmpl.cols) * double(tmpl.rows)) {
+      const cv::Mat affine = cv::estimateAffine2D(ia, ib, cv::noArray(), cv::LMEDS);
+      if (affine.empty()) return result;
+      correction = cv::Matx33d(affine.at<double>(0, 0), affine.at<double>(0, 1), affine.at<double>(0, 2),
+                               affine.at<double>(1, 0), affine.at<double>(1, 1), affine.at<double>(1, 2), 0, 0, 1);
+    }
+    const cv::Matx33d next = w * correction * toOriginal.inv();
     const double moved = MaxCornerDistance(TransformCorners(next, target.ImageCorners()),
                                            TransformCorners(h, target.ImageCorners()));
     h = next * (1.0 / next(2, 2));
