@@ -25,7 +25,10 @@ double MsSince(Clock::time_point start) {
 constexpr int kFlowWindow = 15;
 constexpr int kFlowLevels = 3;
 constexpr size_t kMaxFlowPoints = 48;
-constexpr double kRefindSeconds = 2.0;  // a page lost this recently is found again in one frame
+constexpr double kRefindSeconds = 2.0;     // a page lost this recently is found again in one frame
+constexpr double kSlowMovePixels = 8.0;    // a corner moving less than this per frame is a slow move
+constexpr double kCoveredMinShare = 0.12;  // of the frame: smaller pages keep the full checks
+constexpr double kBunchedShare = 0.4;      // flow inliers covering less of the page than this are bunched
 
 std::string SizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
@@ -100,6 +103,11 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   const TargetEntry* target = db_.Find(track.id);
   if (!target) return false;
   cv::Matx33d prediction = track.h;
+  // A page wholly in the frame that loses points is covered (a hand): it is followed by what stays visible.
+  // A page partly out of the frame (a swing) keeps the stricter checks.
+  bool wholeInView = true;
+  const cv::Rect2d frameRect(0, 0, gray.cols, gray.rows);
+  for (const auto& c : detail::TransformCorners(track.h, target->ImageCorners())) wholeInView = wholeInView && frameRect.contains(c);
   if (havePrevious_) {
     // Follow the page from the previous frame first, so large moves are caught before the fine alignment.
     const int level = detail::TemplateAligner::LevelFor(*target, track.h);
@@ -127,14 +135,25 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
         }
       }
       if (a.size() >= 8) {
-        // From one frame to the next an affine motion is enough, and it stays steady where a homography
-        // fitted to points bunched on the part of the page a hand leaves free would swing the hidden corners.
         std::vector<uchar> inl;
-        cv::Mat f = cv::estimateAffine2D(a, b, inl, cv::RANSAC, 3.0, 200, 0.99);
+        cv::Mat f = cv::findHomography(a, b, cv::RANSAC, 3.0, inl, 200, 0.99);
         if (!f.empty() && cv::countNonZero(inl) >= 8) {
-          const cv::Matx33d motion(f.at<double>(0, 0), f.at<double>(0, 1), f.at<double>(0, 2), f.at<double>(1, 0),
-                                   f.at<double>(1, 1), f.at<double>(1, 2), 0, 0, 1);
-          prediction = motion * track.h;
+          prediction = cv::Matx33d(f) * track.h;
+          // Points bunched on part of a page wholly in view (a hand over the rest) pin the homography down
+          // there only; an affine motion of the same points keeps the hidden corners steady.
+          std::vector<cv::Point2f> kept, hull;
+          for (size_t i = 0; i < a.size(); ++i) {
+            if (inl[i]) kept.push_back(a[i]);
+          }
+          cv::convexHull(kept, hull);
+          const double pageArea = std::abs(detail::QuadArea(detail::TransformCorners(track.h, target->ImageCorners())));
+          if (wholeInView && cv::contourArea(hull) < kBunchedShare * pageArea) {
+            cv::Mat m = cv::estimateAffine2D(a, b, cv::noArray(), cv::RANSAC, 3.0, 200, 0.99);
+            if (!m.empty()) {
+              prediction = cv::Matx33d(m.at<double>(0, 0), m.at<double>(0, 1), m.at<double>(0, 2), m.at<double>(1, 0),
+                                       m.at<double>(1, 1), m.at<double>(1, 2), 0, 0, 1) * track.h;
+            }
+          }
         }
       }
     }
@@ -146,9 +165,17 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   align.flowLevels = 1;
   // A hand may hide more than half of a tracked page: a fifth of the points agreeing within 1.5 px on one
   // homography is still a page that is there.
-  align.minInliers = 14;
-  align.minInlierRatio = 0.2;
-  align.affineWhenBunched = true;
+  // Only for a page that moves slowly: in a fast swing motion blur, not a hand, is what costs points, and a
+  // blurred page must pass the full checks.
+  const double moved = detail::MaxCornerDistance(detail::TransformCorners(prediction, target->ImageCorners()),
+                                                 detail::TransformCorners(track.h, target->ImageCorners()));
+  // And only for a page large enough on screen for a fifth of its points to be many.
+  const double onScreen = std::abs(detail::QuadArea(detail::TransformCorners(prediction, target->ImageCorners())));
+  if (wholeInView && moved < kSlowMovePixels && onScreen > kCoveredMinShare * gray.cols * gray.rows) {
+    align.minInliers = 14;
+    align.minInlierRatio = 0.2;
+    align.affineWhenBunched = true;
+  }
   const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction, align);
   if (!aligned.ok) return false;
   if (!ShowableQuad(detail::TransformCorners(aligned.homography, target->ImageCorners()), gray.size())) return false;
