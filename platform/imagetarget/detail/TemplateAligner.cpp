@@ -92,10 +92,20 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     if (!ia.empty()) cv::convexHull(ia, hull);
     if (settings.affineWhenBunched && wholeInView &&
         cv::contourArea(hull) < kBunchedShare * double(tmpl.cols) * double(tmpl.rows)) {
-      const cv::Mat affine = cv::estimateAffine2D(ia, ib, cv::noArray(), cv::LMEDS);
-      if (affine.empty()) return result;
-      correction = cv::Matx33d(affine.at<double>(0, 0), affine.at<double>(0, 1), affine.at<double>(0, 2),
-                               affine.at<double>(1, 0), affine.at<double>(1, 1), affine.at<double>(1, 2), 0, 0, 1);
+      // The points are RANSAC's inliers already: a least-squares fit is enough.
+      cv::Mat lhs(int(2 * ia.size()), 6, CV_64F, cv::Scalar(0)), rhs(int(2 * ia.size()), 1, CV_64F), x;
+      for (size_t i = 0; i < ia.size(); ++i) {
+        double* r0 = lhs.ptr<double>(int(2 * i));
+        double* r1 = lhs.ptr<double>(int(2 * i + 1));
+        r0[0] = r1[3] = ia[i].x;
+        r0[1] = r1[4] = ia[i].y;
+        r0[2] = r1[5] = 1.0;
+        rhs.at<double>(int(2 * i)) = ib[i].x;
+        rhs.at<double>(int(2 * i + 1)) = ib[i].y;
+      }
+      if (!cv::solve(lhs, rhs, x, cv::DECOMP_QR)) return result;
+      correction = cv::Matx33d(x.at<double>(0), x.at<double>(1), x.at<double>(2), x.at<double>(3), x.at<double>(4),
+                               x.at<double>(5), 0, 0, 1);
     }
     const cv::Matx33d next = w * correction * toOriginal.inv();
     const double moved = MaxCornerDistance(TransformCorners(next, target.ImageCorners()),
