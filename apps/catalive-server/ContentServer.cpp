@@ -309,6 +309,16 @@ std::optional<FailRule> ContentServer::ParseFailRule(std::string_view text) {
   return FailRule{std::string(text.substr(0, separator)), status};
 }
 
+std::optional<DelayRule> ContentServer::ParseDelayRule(std::string_view text) {
+  const auto separator = text.rfind('=');
+  if (separator == std::string_view::npos || separator == 0) return std::nullopt;
+  const std::string_view digits = text.substr(separator + 1);
+  long long ms = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+  if (ec != std::errc() || end != digits.data() + digits.size() || ms < 0 || ms > 600000) return std::nullopt;
+  return DelayRule{std::string(text.substr(0, separator)), std::chrono::milliseconds(ms)};
+}
+
 ByteRange ContentServer::ReadRange(std::string_view header, uint64_t size) {
   const ByteRange whole{ByteRange::Kind::Whole, 0, size == 0 ? 0 : size - 1};
   header = TrimSpaces(header);
@@ -401,6 +411,11 @@ std::optional<fs::path> ContentServer::Resolve(const std::string& requestPath) c
 
 void ContentServer::Serve(const httplib::Request& req, httplib::Response& res) const {
   if (options_.delay.count() > 0) std::this_thread::sleep_for(options_.delay);
+  for (const DelayRule& rule : options_.delayRules) {
+    if (fnmatch(rule.glob.c_str(), req.path.c_str(), 0) != 0) continue;
+    std::this_thread::sleep_for(rule.delay);
+    break;
+  }
   if (const FailRule* rule = MatchFailRule(req.path)) {
     SetPlainStatus(res, rule->status);
     return;

@@ -30,6 +30,12 @@ struct FailRule {
   int status = 500;
 };
 
+// Requests whose path matches the glob wait this much longer before their answer (a slow file).
+struct DelayRule {
+  std::string glob;
+  std::chrono::milliseconds delay{0};
+};
+
 struct ContentServerOptions {
   std::filesystem::path root;
   std::string host = "127.0.0.1";
@@ -37,6 +43,7 @@ struct ContentServerOptions {
   int port = 0;
   std::vector<FailRule> failRules;
   std::chrono::milliseconds delay{0};
+  std::vector<DelayRule> delayRules;  // the first matching one applies, after `delay`
   // Sends this many bytes of a file's body, then closes the connection.
   std::optional<std::size_t> dropAfterBytes;
   // A request (request line, headers and any body) must arrive whole within this time, however
@@ -71,6 +78,8 @@ class ContentServer {
 
   // "GLOB=STATUS" with a status from 100 to 599; the last '=' separates them.
   static std::optional<FailRule> ParseFailRule(std::string_view text);
+  // "GLOB=MS" with MS from 0 to 600000.
+  static std::optional<DelayRule> ParseDelayRule(std::string_view text);
   static std::string ContentTypeFor(const std::filesystem::path& file);
   // One byte range, as HTTP reads it: "bytes=10-19", "bytes=10-" or the suffix "bytes=-10"; a last
   // position past the end is clamped to it. Other units, several ranges and malformed headers are

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Static content server for the Catalive content tree"};
   contentserver::ContentServerOptions options;
   std::string root;
-  std::vector<std::string> failRules;
+  std::vector<std::string> failRules, delayRules;
   long long delayMs = 0;
   long long dropAfterBytes = -1;
   long long requestTimeoutMs = options.requestTimeout.count();
@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
       ->type_size(1)
       ->allow_extra_args(false);
   app.add_option("--delay-ms", delayMs, "Wait this long before every answer")->check(CLI::NonNegativeNumber);
+  app.add_option("--delay-path", delayRules, "GLOB=MS: wait MS more before answering request paths matching GLOB (repeatable)")
+      ->type_size(1)
+      ->allow_extra_args(false);
   app.add_option("--drop-after-bytes", dropAfterBytes, "Send this many bytes of a body, then cut the connection")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--request-timeout-ms", requestTimeoutMs, "Close a connection whose request takes longer than this to arrive")
@@ -44,6 +47,14 @@ int main(int argc, char** argv) {
       return 2;
     }
     options.failRules.push_back(*rule);
+  }
+  for (const std::string& text : delayRules) {
+    const auto rule = contentserver::ContentServer::ParseDelayRule(text);
+    if (!rule) {
+      std::cerr << "catalive-server: --delay-path expects GLOB=MS with MS from 0 to 600000, got \"" << text << "\"\n";
+      return 2;
+    }
+    options.delayRules.push_back(*rule);
   }
 
   // Block the stop signals before any thread starts, so only sigwait below receives them.

@@ -37,6 +37,7 @@
 #include "native/PermissionService.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
+#include "video/MoviePlayer.h"
 #include "video/VideoHost.h"
 
 #include <CLI/CLI.hpp>
@@ -284,6 +285,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
 
   PathUtils::SetContentUrlOverride(o.contentUrl);
   VideoHost::SetOverride(o.videoUrl);
+  video::MoviePlayer::SetHeadless(o.headless);
   if (!o.openUrls) {
     // A development run records links instead of leaving for a browser.
     engine::Application::SetUrlOpener([](const std::string& url) {

@@ -3,6 +3,9 @@
 #include "animation/detail/FileReader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
 
 namespace engine {
 namespace {
@@ -17,7 +20,13 @@ constexpr PropertyShape kProperties[] = {
     {"position", AnimatedProperty::Position, 3}, {"euler", AnimatedProperty::Euler, 3},
     {"scale", AnimatedProperty::Scale, 3},       {"active", AnimatedProperty::Active, 1},
     {"color", AnimatedProperty::Color, 4},       {"opacity", AnimatedProperty::Opacity, 1},
+    {"rotation", AnimatedProperty::Rotation, 4},
 };
+
+std::map<std::string, AnimationClip::EmbeddedReader>& EmbeddedReaders() {
+  static std::map<std::string, AnimationClip::EmbeddedReader> readers;
+  return readers;
+}
 
 bool ReadInterpolation(detail::FileReader& reader, const nlohmann::json& key, AnimatedProperty property,
                        Interpolation& out, const std::string& entry) {
@@ -67,7 +76,7 @@ bool ReadCurve(detail::FileReader& reader, const nlohmann::json& data, ClipCurve
   }
   if (!shape)
     return reader.Fail(entry, "unknown property '" + propertyName +
-                                  "' (expected position, euler, scale, active, color or opacity)");
+                                  "' (expected position, euler, rotation, scale, active, color or opacity)");
   curve.property = shape->property;
   const nlohmann::json* keys = reader.Array(data, "keys", entry, true);
   if (!keys) return false;
@@ -158,6 +167,37 @@ std::shared_ptr<AnimationClip> AnimationClip::FromText(const std::string& text, 
     return nullptr;
   }
   return clip;
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::FromCurves(std::vector<ClipCurve> curves, float length, bool loop) {
+  auto clip = std::make_shared<AnimationClip>();
+  clip->curves_ = std::move(curves);
+  clip->length_ = std::max(length, 0.0f);
+  clip->loop_ = loop;
+  return clip;
+}
+
+void AnimationClip::RegisterEmbeddedReader(const std::string& extension, EmbeddedReader reader) {
+  EmbeddedReaders()[extension] = std::move(reader);
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::LoadEmbedded(const std::string& path, const std::string& root,
+                                                           std::string& error) {
+  const size_t hash = path.find('#');
+  const std::string file = path.substr(0, hash), name = hash == std::string::npos ? std::string() : path.substr(hash + 1);
+  if (file.empty() || name.empty()) {
+    error = "expected '<file>#<clip>'";
+    return nullptr;
+  }
+  std::string extension = std::filesystem::path(file).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  auto it = EmbeddedReaders().find(extension);
+  if (it == EmbeddedReaders().end()) {
+    error = "no clips can be read from '" + extension + "' files";
+    return nullptr;
+  }
+  return it->second(AssetDatabase::Resolve(file, root), name, error);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@
 
 namespace engine {
 
-enum class AnimatedProperty { Position, Euler, Scale, Active, Color, Opacity };
+// Rotation is a local rotation as a quaternion (x, y, z, w), as models keep it; Euler is degrees.
+enum class AnimatedProperty { Position, Euler, Scale, Active, Color, Opacity, Rotation };
 
 // The name a file uses for a property ("position", "euler", ...).
 const char* ToString(AnimatedProperty property);
@@ -48,6 +50,17 @@ class AnimationClip : public Asset {
   static std::shared_ptr<AnimationClip> FromSource(const AssetSource& source, std::string& error) {
     return FromText(source.text, source.path, error);
   }
+  // A clip built by code (a model's own animation): keys in time order per channel.
+  static std::shared_ptr<AnimationClip> FromCurves(std::vector<ClipCurve> curves, float length, bool loop);
+
+  // Clips kept inside other files, named "<file>#<clip>" ("models/Robot.glb#Wave"). The library that
+  // reads such files registers a reader for their extension (lower case, with the dot).
+  using EmbeddedReader =
+      std::function<std::shared_ptr<AnimationClip>(const std::string& fullPath, const std::string& clip, std::string& error)>;
+  static void RegisterEmbeddedReader(const std::string& extension, EmbeddedReader reader);
+  static bool IsEmbeddedPath(const std::string& path) { return path.find('#') != std::string::npos; }
+  // Null with an error text when the file cannot be read, has no reader or no clip of that name.
+  static std::shared_ptr<AnimationClip> LoadEmbedded(const std::string& path, const std::string& root, std::string& error);
 
  private:
   float length_ = 0.0f;

@@ -48,7 +48,8 @@ glm::vec4 Blend(AnimatedProperty property, const glm::vec4& a, const glm::vec4& 
   if (w <= 0.0f) return a;
   if (w >= 1.0f) return b;
   switch (property) {
-    case AnimatedProperty::Euler: return FromQuat(glm::slerp(ToQuat(a), ToQuat(b), w));
+    case AnimatedProperty::Euler:
+    case AnimatedProperty::Rotation: return FromQuat(glm::slerp(ToQuat(a), ToQuat(b), w));
     case AnimatedProperty::Active: return w < 0.5f ? a : b;
     default: return a + (b - a) * w;
   }
@@ -152,7 +153,8 @@ void Animator::Bind() {
           const Transform& tr = target->transform();
           switch (curve.property) {
             case AnimatedProperty::Position: b.rest = glm::vec4(tr.localPosition, 0.0f); break;
-            case AnimatedProperty::Euler: b.rest = FromQuat(tr.localRotation); break;
+            case AnimatedProperty::Euler:
+            case AnimatedProperty::Rotation: b.rest = FromQuat(tr.localRotation); break;
             case AnimatedProperty::Scale: b.rest = glm::vec4(tr.localScale, 0.0f); break;
             case AnimatedProperty::Active: b.rest = glm::vec4(target->activeSelf() ? 1.0f : 0.0f); break;
             case AnimatedProperty::Color:
@@ -648,6 +650,11 @@ void Animator::Sample(int layerIndex, const Playing& p, std::vector<glm::vec4>& 
     glm::vec4 v(0.0f);
     for (size_t k = 0; k < channels.size(); ++k) v[static_cast<glm::length_t>(k)] = channels[k].Evaluate(at);
     if (curves[c].property == AnimatedProperty::Euler) v = FromQuat(EulerToQuat(glm::vec3(v)));
+    if (curves[c].property == AnimatedProperty::Rotation) {
+      // Keys are joined component-wise; normalising gives the rotation between them.
+      const float n = glm::length(v);
+      v = n > 1e-6f ? v / n : glm::vec4(0, 0, 0, 1);
+    }
     values[b] = v;
     has[b] = 1;
   }
@@ -708,7 +715,8 @@ bool Animator::Write(const Binding& binding, const glm::vec4& v) {
   Transform& tr = object->transform();
   switch (binding.property) {
     case AnimatedProperty::Position: tr.localPosition = glm::vec3(v); break;
-    case AnimatedProperty::Euler: tr.localRotation = ToQuat(v); break;
+    case AnimatedProperty::Euler:
+    case AnimatedProperty::Rotation: tr.localRotation = ToQuat(v); break;
     case AnimatedProperty::Scale: tr.localScale = glm::vec3(v); break;
     case AnimatedProperty::Color:
       if (binding.colorComponent) binding.color->SetAnimatedColor(v);

@@ -133,7 +133,8 @@ bool ReadState(FileReader& reader, const nlohmann::json& data, AnimatorState& s,
   if (s.speed < 0.0f) return reader.Fail(named, "'speed' must not be negative");
   if (!s.clipPath.empty()) {
     std::string error;
-    s.clip = AssetDatabase::Load<AnimationClip>(s.clipPath, error, root);
+    s.clip = AnimationClip::IsEmbeddedPath(s.clipPath) ? AnimationClip::LoadEmbedded(s.clipPath, root, error)
+                                                        : AssetDatabase::Load<AnimationClip>(s.clipPath, error, root);
     if (!s.clip) return reader.Fail(named, "clip '" + s.clipPath + "': " + error);
   }
   const nlohmann::json* behaviours = reader.Array(data, "behaviours", named);

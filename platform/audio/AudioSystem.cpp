@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace audio {
@@ -33,6 +34,7 @@ bool AudioSystem::Start(OutputKind output, std::string& error) {
   output_ = output;
   recording_.clear();
   framesMixed_ = 0;
+  lastBlockNs_ = 0;
   startTime_ = engine::Time::timeAsDouble();
   if (output == OutputKind::Device) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -82,7 +84,43 @@ void AudioSystem::Stop() {
 void AudioSystem::DeviceCallback(void* user, unsigned char* stream, int length) {
   auto* self = static_cast<AudioSystem*>(user);
   std::lock_guard lock(self->mutex_);
-  self->mixer_.Mix(reinterpret_cast<float*>(stream), static_cast<size_t>(length) / (2 * sizeof(float)));
+  const size_t frames = static_cast<size_t>(length) / (2 * sizeof(float));
+  self->mixer_.Mix(reinterpret_cast<float*>(stream), frames);
+  self->lastBlockFrames_ = static_cast<int64_t>(frames);
+  self->lastBlockNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int AudioSystem::PlayStream(std::shared_ptr<SampleStream> stream, const VoiceParams& params) {
+  std::lock_guard lock(mutex_);
+  return mixer_.PlayStream(std::move(stream), params);
+}
+
+void AudioSystem::StopVoice(int voice) {
+  std::lock_guard lock(mutex_);
+  mixer_.Stop(voice);
+}
+
+void AudioSystem::PauseVoice(int voice, bool paused) {
+  std::lock_guard lock(mutex_);
+  mixer_.SetPaused(voice, paused);
+}
+
+void AudioSystem::UpdateVoice(int voice, const VoiceParams& params) {
+  std::lock_guard lock(mutex_);
+  mixer_.Update(voice, params);
+}
+
+double AudioSystem::ClockCorrection() const {
+  if (!started_) return 0.0;
+  if (output_ != OutputKind::Device) {
+    std::lock_guard lock(mutex_);
+    return std::max(0.0, engine::Time::timeAsDouble() - startTime_ - static_cast<double>(framesMixed_) / kSampleRate);
+  }
+  const int64_t last = lastBlockNs_;
+  if (last == 0) return 0.0;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double block = static_cast<double>(lastBlockFrames_) / kSampleRate;
+  return std::clamp(static_cast<double>(now - last) * 1e-9, 0.0, block) - block;
 }
 
 std::shared_ptr<const ClipData> AudioSystem::Clip(const engine::AudioClip& clip) {

@@ -7,6 +7,7 @@
 #include "audio/Mixer.h"
 #include "engine/AudioSource.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,17 @@ class AudioSystem final : public engine::AudioBackend {
   const std::vector<float>& recording() const { return recording_; }
   bool WriteRecording(const std::string& path, std::string& error) const;
 
+  // Stream voices (a video's sound), addressed by their voice id.
+  int PlayStream(std::shared_ptr<SampleStream> stream, const VoiceParams& params);
+  void StopVoice(int voice);
+  void PauseVoice(int voice, bool paused);
+  void UpdateVoice(int voice, const VoiceParams& params);
+  // What to add to the time of the sound mixed so far to get the time of the sound heard now. Under
+  // the engine's clock: the time since the last mix (the frame's mix follows its Update), which is
+  // also how much the next mix takes. On the device: the time since its last block minus one block,
+  // as a block is heard after it is mixed.
+  double ClockCorrection() const;
+
   int Play(engine::AudioSource& source, const std::shared_ptr<engine::AudioClip>& clip, float volumeScale, bool oneShot) override;
   void StopSource(engine::AudioSource& source) override;
   void PauseSource(engine::AudioSource& source, bool paused) override;
@@ -61,6 +73,8 @@ class AudioSystem final : public engine::AudioBackend {
   std::vector<float> recording_;
   std::vector<float> scratch_;
   int64_t framesMixed_ = 0;
+  std::atomic<int64_t> lastBlockNs_{0};   // steady clock of the device's last block
+  std::atomic<int64_t> lastBlockFrames_{0};
   double startTime_ = 0;
   OutputKind output_ = OutputKind::Silent;
   unsigned device_ = 0;

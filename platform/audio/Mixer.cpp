@@ -11,6 +11,14 @@ int Mixer::Play(std::shared_ptr<const ClipData> clip, const VoiceParams& params)
   return nextId_++;
 }
 
+int Mixer::PlayStream(std::shared_ptr<SampleStream> stream, const VoiceParams& params) {
+  if (!stream) return 0;
+  Voice v{nextId_, nullptr, params};
+  v.stream = std::move(stream);
+  voices_.push_back(std::move(v));
+  return nextId_++;
+}
+
 void Mixer::Stop(int voice) {
   std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
 }
@@ -70,6 +78,15 @@ void Mixer::Mix(float* out, size_t frames) {
     const float gain = std::max(0.0f, v.params.volume) * GroupVolume(v.params.group) * master_;
     const float pan = std::clamp(v.params.pan, -1.0f, 1.0f);
     const float left = gain * std::min(1.0f, 1.0f - pan), right = gain * std::min(1.0f, 1.0f + pan);
+    if (v.stream) {
+      streamScratch_.assign(frames * 2, 0.0f);
+      const size_t got = std::min(frames, v.stream->Read(streamScratch_.data(), frames));
+      for (size_t i = 0; i < got; ++i) {
+        out[i * 2] += streamScratch_[i * 2] * left;
+        out[i * 2 + 1] += streamScratch_[i * 2 + 1] * right;
+      }
+      continue;
+    }
     const double step = std::clamp(v.params.pitch, 0.01f, 8.0f);
     const auto& s = v.clip->samples;
     const size_t n = v.clip->frames();
@@ -86,7 +103,7 @@ void Mixer::Mix(float* out, size_t frames) {
       v.position += step;
     }
   }
-  std::erase_if(voices_, [](const Voice& v) { return !v.params.loop && v.position >= static_cast<double>(v.clip->frames()); });
+  std::erase_if(voices_, [](const Voice& v) { return !v.stream && !v.params.loop && v.position >= static_cast<double>(v.clip->frames()); });
   for (size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 

@@ -20,6 +20,15 @@ struct VoiceParams {
   std::string group;
 };
 
+// A sound that arrives while it plays (a video's sound track): the mixer asks it for the next frames.
+// Read runs under the mixer's lock on whichever thread mixes (the sound device's or the main thread).
+class SampleStream {
+ public:
+  virtual ~SampleStream() = default;
+  // Writes up to `frames` interleaved stereo frames at kSampleRate; returns how many it had (the rest is silence).
+  virtual size_t Read(float* out, size_t frames) = 0;
+};
+
 // Group volumes to move to.
 struct Snapshot {
   std::string name;
@@ -29,6 +38,8 @@ struct Snapshot {
 class Mixer {
  public:
   int Play(std::shared_ptr<const ClipData> clip, const VoiceParams& params);
+  // A voice that plays a stream until stopped (pitch and looping do not apply).
+  int PlayStream(std::shared_ptr<SampleStream> stream, const VoiceParams& params);
   void Stop(int voice);
   void SetPaused(int voice, bool paused);
   bool IsPlaying(int voice) const;  // playing or paused, not yet at its end
@@ -50,6 +61,7 @@ class Mixer {
     int id;
     std::shared_ptr<const ClipData> clip;
     VoiceParams params;
+    std::shared_ptr<SampleStream> stream;
     double position = 0;  // in clip frames
     bool paused = false;
   };
@@ -58,6 +70,7 @@ class Mixer {
     double elapsed = 0, duration = 0;
   };
   std::vector<Voice> voices_;
+  std::vector<float> streamScratch_;
   std::map<std::string, Group> groups_;
   float master_ = 1.0f;
   int nextId_ = 1;

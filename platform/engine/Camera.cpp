@@ -86,6 +86,7 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
       .Field("clearFlags", &Camera::clearFlags)
       .Field("backgroundColor", &Camera::backgroundColor)
       .Field("targetTexture", &Camera::targetTexture)
+      .Field("targetTextureSize", &Camera::targetTextureSize)
       .Field("rect", &Camera::rect);
 }
 

@@ -32,6 +32,7 @@ class Camera : public Component {
   ClearFlags clearFlags = ClearFlags::Skybox;
   glm::vec4 backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
   std::string targetTexture;  // empty: the screen
+  glm::vec2 targetTextureSize{1024.0f, 1024.0f};  // pixels of the target texture, each side 1 to 8192
   glm::vec4 rect{0.0f, 0.0f, 1.0f, 1.0f};  // viewport as fractions of the screen: x, y, width, height
 
   static Camera* main();

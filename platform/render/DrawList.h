@@ -86,6 +86,7 @@ struct Pass {
   // The camera image behind everything, with its tint.
   TextureHandle background;
   glm::vec2 backgroundUvScale{1.0f};  // < 1 crops the image to fill the viewport
+  glm::vec2 backgroundQuadScale{1.0f};  // < 1 shrinks the image inside the viewport (letterboxing)
   glm::vec4 backgroundTint{1.0f};
   std::vector<MeshDraw> meshes;
   std::vector<SpriteBatch> batches;  // drawn after the meshes, in order

@@ -6,10 +6,15 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -197,9 +202,131 @@ glm::mat4 NodeMatrix(const tinygltf::Node& n) {
   return m;
 }
 
-bool Convert(const tinygltf::Model& m, GltfModel& out, std::string& error) {
+// A node's local place in the engine's space: the mirrored matrix S·M·S split into its parts.
+void LocalPlace(const tinygltf::Node& n, ModelNode& out) {
+  if (n.matrix.size() != 16) {
+    if (n.translation.size() == 3)
+      out.position = {static_cast<float>(n.translation[0]), static_cast<float>(n.translation[1]), -static_cast<float>(n.translation[2])};
+    if (n.rotation.size() == 4) {
+      // Mirroring Z turns a rotation about (x, y, z) into one about (-x, -y, z) by the same angle.
+      out.rotation = glm::normalize(glm::quat(static_cast<float>(n.rotation[3]), -static_cast<float>(n.rotation[0]),
+                                              -static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2])));
+    }
+    if (n.scale.size() == 3) out.scale = {n.scale[0], n.scale[1], n.scale[2]};
+    return;
+  }
+  const glm::mat4 lh = kFlipZ * NodeMatrix(n) * kFlipZ;
+  out.position = glm::vec3(lh[3]);
+  glm::mat3 r(lh);
+  for (int c = 0; c < 3; ++c) {
+    out.scale[c] = glm::length(r[c]);
+    if (out.scale[c] > 1e-12f) r[c] /= out.scale[c];
+  }
+  if (glm::determinant(r) < 0.0f) {
+    out.scale.x = -out.scale.x;
+    r[0] = -r[0];
+  }
+  out.rotation = glm::normalize(glm::quat_cast(r));
+}
+
+// Node names as objects can carry them: no '/', never empty, unique among siblings.
+std::string NodeName(const std::string& raw, size_t index, std::set<std::string>& siblings) {
+  std::string name = raw.empty() ? "Node " + std::to_string(index) : raw;
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::string unique = name;
+  for (int k = 2; !siblings.insert(unique).second; ++k) unique = name + " (" + std::to_string(k) + ")";
+  return unique;
+}
+
+bool ReadAnimations(const tinygltf::Model& m, const std::vector<int>& ourNode, GltfModel& out, std::string& error) {
+  for (size_t ai = 0; ai < m.animations.size(); ++ai) {
+    const tinygltf::Animation& a = m.animations[ai];
+    std::vector<engine::ClipCurve> curves;
+    float length = 0.0f;
+    for (size_t ci = 0; ci < a.channels.size(); ++ci) {
+      const tinygltf::AnimationChannel& ch = a.channels[ci];
+      const std::string where = "animation " + std::to_string(ai) + ": channel " + std::to_string(ci);
+      if (ch.target_path == "weights") continue;  // morph targets are not drawn
+      engine::AnimatedProperty property;
+      int comps = 3;
+      if (ch.target_path == "translation") property = engine::AnimatedProperty::Position;
+      else if (ch.target_path == "scale") property = engine::AnimatedProperty::Scale;
+      else if (ch.target_path == "rotation") property = engine::AnimatedProperty::Rotation, comps = 4;
+      else {
+        error = where + ": unknown target path '" + ch.target_path + "'";
+        return false;
+      }
+      if (ch.target_node < 0 || static_cast<size_t>(ch.target_node) >= m.nodes.size()) {
+        error = where + ": node " + std::to_string(ch.target_node) + " does not exist";
+        return false;
+      }
+      if (ch.sampler < 0 || static_cast<size_t>(ch.sampler) >= a.samplers.size()) {
+        error = where + ": sampler " + std::to_string(ch.sampler) + " does not exist";
+        return false;
+      }
+      const int node = ourNode[static_cast<size_t>(ch.target_node)];
+      if (node < 0) continue;  // not in the scene that is shown
+      const tinygltf::AnimationSampler& sampler = a.samplers[static_cast<size_t>(ch.sampler)];
+      std::vector<glm::vec4> times, values;
+      if (!ReadAccessor(m, sampler.input, 1, times, error) || !ReadAccessor(m, sampler.output, comps, values, error)) {
+        error = where + ": " + error;
+        return false;
+      }
+      if (m.accessors[static_cast<size_t>(sampler.input)].type != TINYGLTF_TYPE_SCALAR ||
+          ComponentCount(m.accessors[static_cast<size_t>(sampler.output)].type) != comps) {
+        error = where + ": its times or values have the wrong type";
+        return false;
+      }
+      const bool cubic = sampler.interpolation == "CUBICSPLINE";
+      const engine::Interpolation interpolation =
+          sampler.interpolation == "STEP" ? engine::Interpolation::Constant : engine::Interpolation::Linear;
+      if (times.empty() || values.size() != times.size() * (cubic ? 3 : 1)) {
+        error = where + ": " + std::to_string(times.size()) + " times but " + std::to_string(values.size()) + " values";
+        return false;
+      }
+      std::vector<std::vector<engine::Keyframe>> keys(static_cast<size_t>(comps));
+      glm::vec4 previous(0.0f);
+      for (size_t k = 0; k < times.size(); ++k) {
+        const float t = times[k].x;
+        if (!std::isfinite(t) || t < 0.0f || (k > 0 && t < times[k - 1].x)) {
+          error = where + ": time " + std::to_string(k) + " is not after the one before";
+          return false;
+        }
+        // Cubic splines store (in-tangent, value, out-tangent); the values are joined in straight lines.
+        glm::vec4 v = values[cubic ? 3 * k + 1 : k];
+        if (property == engine::AnimatedProperty::Position) v.z = -v.z;
+        if (property == engine::AnimatedProperty::Rotation) {
+          v = glm::vec4(-v.x, -v.y, v.z, v.w);
+          const float n = glm::length(v);
+          v = n > 1e-6f ? v / n : glm::vec4(0, 0, 0, 1);
+          if (k > 0 && glm::dot(v, previous) < 0.0f) v = -v;  // the short way round
+          previous = v;
+        }
+        for (int c = 0; c < comps; ++c) {
+          if (!std::isfinite(v[c])) {
+            error = where + ": value " + std::to_string(k) + " is not a number";
+            return false;
+          }
+          keys[static_cast<size_t>(c)].push_back(engine::Keyframe{t, v[c], interpolation});
+        }
+      }
+      length = std::max(length, times.back().x);
+      engine::ClipCurve curve;
+      curve.path = out.nodes[static_cast<size_t>(node)].path;
+      curve.property = property;
+      for (auto& channel : keys) curve.channels.emplace_back(std::move(channel));
+      curves.push_back(std::move(curve));
+    }
+    const std::string name = a.name.empty() ? "Animation " + std::to_string(ai) : a.name;
+    out.animations.push_back({name, engine::AnimationClip::FromCurves(std::move(curves), length, true)});
+  }
+  return true;
+}
+
+bool Convert(const tinygltf::Model& m, GltfModel& out, std::string& error, GltfModel::Parts parts) {
+  const bool geometry = parts == GltfModel::Parts::All;
   // Images: those inside buffer views are checked and decoded here.
-  for (size_t i = 0; i < m.images.size(); ++i) {
+  for (size_t i = 0; geometry && i < m.images.size(); ++i) {
     const tinygltf::Image& img = m.images[i];
     ImageData data;
     if (img.bufferView >= 0) {
@@ -222,6 +349,7 @@ bool Convert(const tinygltf::Model& m, GltfModel& out, std::string& error) {
     out.images.push_back(std::move(data));
   }
   for (const tinygltf::Material& mat : m.materials) {
+    if (!geometry) break;
     ModelMaterial mm;
     const auto& pbr = mat.pbrMetallicRoughness;
     if (pbr.baseColorFactor.size() == 4) {
@@ -244,7 +372,7 @@ bool Convert(const tinygltf::Model& m, GltfModel& out, std::string& error) {
 
   // One mesh per primitive; the index of a glTF mesh's first primitive is kept per mesh.
   std::vector<std::vector<std::pair<int, int>>> primitives(m.meshes.size());  // (our mesh, material)
-  for (size_t mi = 0; mi < m.meshes.size(); ++mi) {
+  for (size_t mi = 0; geometry && mi < m.meshes.size(); ++mi) {
     for (const tinygltf::Primitive& p : m.meshes[mi].primitives) {
       if (p.mode != -1 && p.mode != TINYGLTF_MODE_TRIANGLES) continue;
       auto pos = p.attributes.find("POSITION");
@@ -322,7 +450,9 @@ bool Convert(const tinygltf::Model& m, GltfModel& out, std::string& error) {
   // Walks the default scene (or every root) and flattens the hierarchy; guards against cycles.
   bool first = true;
   std::vector<int> visiting(m.nodes.size(), 0);
-  std::function<bool(int, const glm::mat4&)> walk = [&](int ni, const glm::mat4& parent) {
+  std::vector<int> ourNode(m.nodes.size(), -1);  // the first node made for each glTF node
+  std::map<int, std::set<std::string>> siblingNames;  // by our parent index (-1: the roots)
+  std::function<bool(int, const glm::mat4&, int)> walk = [&](int ni, const glm::mat4& parent, int parentNode) {
     if (ni < 0 || static_cast<size_t>(ni) >= m.nodes.size()) {
       error = "node " + std::to_string(ni) + " does not exist";
       return false;
@@ -334,10 +464,18 @@ bool Convert(const tinygltf::Model& m, GltfModel& out, std::string& error) {
     visiting[static_cast<size_t>(ni)] = 1;
     const tinygltf::Node& n = m.nodes[static_cast<size_t>(ni)];
     const glm::mat4 world = parent * NodeMatrix(n);
+    const int self = static_cast<int>(out.nodes.size());
+    ModelNode node;
+    node.parent = parentNode;
+    node.name = NodeName(n.name, static_cast<size_t>(ni), siblingNames[parentNode]);
+    node.path = parentNode < 0 ? node.name : out.nodes[static_cast<size_t>(parentNode)].path + "/" + node.name;
+    LocalPlace(n, node);
+    out.nodes.push_back(std::move(node));
+    if (ourNode[static_cast<size_t>(ni)] < 0) ourNode[static_cast<size_t>(ni)] = self;
     if (n.mesh >= 0 && static_cast<size_t>(n.mesh) < primitives.size()) {
       const glm::mat4 lh = kFlipZ * world * kFlipZ;
       for (auto [mesh, material] : primitives[static_cast<size_t>(n.mesh)]) {
-        out.parts.push_back({mesh, material, lh, n.name});
+        out.parts.push_back({mesh, material, lh, n.name, self});
         for (const MeshVertex& v : out.meshes[static_cast<size_t>(mesh)].vertices) {
           const glm::vec3 p = glm::vec3(lh * glm::vec4(v.position, 1.0f));
           out.boundsMin = first ? p : glm::min(out.boundsMin, p);
@@ -347,7 +485,7 @@ bool Convert(const tinygltf::Model& m, GltfModel& out, std::string& error) {
       }
     }
     for (int child : n.children) {
-      if (!walk(child, world)) return false;
+      if (!walk(child, world, self)) return false;
     }
     visiting[static_cast<size_t>(ni)] = 0;
     return true;
@@ -369,22 +507,38 @@ bool Convert(const tinygltf::Model& m, GltfModel& out, std::string& error) {
     }
   }
   for (int r : roots) {
-    if (!walk(r, glm::mat4(1.0f))) return false;
+    if (!walk(r, glm::mat4(1.0f), -1)) return false;
   }
+  return ReadAnimations(m, ourNode, out, error);
+}
+
+// For a model read only for its hierarchy: images are not decoded.
+bool SkipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
   return true;
 }
 
 }  // namespace
 
+const ModelAnimation* GltfModel::FindAnimation(const std::string& nameOrIndex) const {
+  for (const ModelAnimation& a : animations) {
+    if (a.name == nameOrIndex) return &a;
+  }
+  if (nameOrIndex.empty() || nameOrIndex.size() > 6 ||
+      !std::all_of(nameOrIndex.begin(), nameOrIndex.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+    return nullptr;
+  const size_t index = std::stoul(nameOrIndex);
+  return index < animations.size() ? &animations[index] : nullptr;
+}
+
 bool GltfModel::LoadFromMemory(const std::vector<uint8_t>& bytes, bool binary, const std::string& baseDir, GltfModel& out,
-                               std::string& error) {
+                               std::string& error, Parts parts) {
   FolderRoot root;
   std::error_code ec;
   if (!baseDir.empty()) root.root = fs::weakly_canonical(fs::absolute(baseDir), ec);
   tinygltf::TinyGLTF loader;
   tinygltf::FsCallbacks fsc{&FileExists, &ExpandFilePath, &ReadWholeFile, &WriteWholeFile, &root};
   loader.SetFsCallbacks(fsc);
-  loader.SetImageLoader(&LoadImage, nullptr);
+  loader.SetImageLoader(parts == Parts::All ? &LoadImage : &SkipImage, nullptr);
   tinygltf::Model model;
   std::string err, warn;
   const std::string base = root.root.empty() ? std::string("/nonexistent-model-folder") : root.root.string();
@@ -397,10 +551,10 @@ bool GltfModel::LoadFromMemory(const std::vector<uint8_t>& bytes, bool binary, c
     return false;
   }
   out = {};
-  return Convert(model, out, error);
+  return Convert(model, out, error, parts);
 }
 
-bool GltfModel::Load(const std::string& path, GltfModel& out, std::string& error) {
+bool GltfModel::Load(const std::string& path, GltfModel& out, std::string& error, Parts parts) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "GltfModel::Load(): cannot read " + path;
@@ -410,7 +564,7 @@ bool GltfModel::Load(const std::string& path, GltfModel& out, std::string& error
   const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
   std::error_code ec;
   const std::string folder = fs::absolute(fs::path(path), ec).parent_path().string();
-  if (!LoadFromMemory(bytes, binary, folder, out, error)) {
+  if (!LoadFromMemory(bytes, binary, folder, out, error, parts)) {
     error = "GltfModel::Load(): " + path + ": " + error;
     return false;
   }

@@ -12,13 +12,14 @@ namespace {
 
 int windows = 0;
 
-// Mesa's driver libraries are unloaded at shut-down while LeakSanitizer still needs their symbols to
-// match its suppressions; keeping them loaded makes their one-off allocations nameable.
+// Mesa's driver libraries (and libdbus, which SDL loads for a window) are unloaded at shut-down while
+// LeakSanitizer still needs their symbols to match its suppressions; keeping them loaded makes their
+// one-off allocations nameable.
 void PinDriverLibraries() {
   static bool pinned = false;
   if (pinned) return;
   pinned = true;
-  for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+  for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libdbus-1.so.3"}) {
     dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
   }
 }

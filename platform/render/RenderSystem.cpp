@@ -140,6 +140,7 @@ void RegisterRenderTypes() {
   engine::TypeRegistry::Register<Light>("Light");
   engine::TypeRegistry::Register<ModelRenderer>("ModelRenderer");
   engine::TypeRegistry::Register<SpriteRenderer>("SpriteRenderer");
+  RegisterModelAnimations();
 }
 
 }  // namespace render

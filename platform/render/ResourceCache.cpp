@@ -55,15 +55,19 @@ Font* ResourceCache::DefaultFont() {
 }
 
 RenderTargetHandle ResourceCache::Target(const std::string& name, int width, int height) {
-  if (auto it = targets_.find(name); it != targets_.end()) return it->second;
+  if (auto it = targets_.find(name); it != targets_.end()) {
+    if (it->second.width == width && it->second.height == height) return it->second.handle;
+    device_.DestroyRenderTarget(it->second.handle);
+    targets_.erase(it);
+  }
   RenderTargetHandle h = device_.CreateRenderTarget(width, height);
-  targets_[name] = h;
+  targets_[name] = {h, width, height};
   return h;
 }
 
 TextureHandle ResourceCache::TargetTexture(const std::string& name) const {
   auto it = targets_.find(name);
-  return it == targets_.end() ? TextureHandle{} : device_.RenderTargetTexture(it->second);
+  return it == targets_.end() ? TextureHandle{} : device_.RenderTargetTexture(it->second.handle);
 }
 
 void ResourceCache::ReleaseAll() {
@@ -76,7 +80,7 @@ void ResourceCache::ReleaseAll() {
     }
   }
   models_.clear();
-  for (auto& [name, target] : targets_) device_.DestroyRenderTarget(target);
+  for (auto& [name, target] : targets_) device_.DestroyRenderTarget(target.handle);
   targets_.clear();
   if (font_) font_->Release(device_);
   font_.reset();

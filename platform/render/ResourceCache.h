@@ -38,6 +38,8 @@ class ResourceCache {
   // The default UI font; null when no font can be read.
   Font* DefaultFont();
   void SetFontPath(std::string path) { fontPath_ = std::move(path); }
+  // A named render target of that size; asked at another size, the old one is freed (its handles go
+  // stale) and a new one made.
   RenderTargetHandle Target(const std::string& name, int width, int height);
   TextureHandle TargetTexture(const std::string& name) const;
 
@@ -50,7 +52,11 @@ class ResourceCache {
   RenderDevice& device_;
   std::map<std::string, TextureInfo> textures_;
   std::map<std::string, std::unique_ptr<UploadedModel>> models_;
-  std::map<std::string, RenderTargetHandle> targets_;
+  struct SizedTarget {
+    RenderTargetHandle handle;
+    int width = 0, height = 0;
+  };
+  std::map<std::string, SizedTarget> targets_;
   std::set<std::string> missing_;
   std::unique_ptr<Font> font_;
   std::string fontPath_;

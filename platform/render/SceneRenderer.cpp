@@ -9,6 +9,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/CameraBackground.h"
+#include "render/CameraPictures.h"
 #include "render/Light.h"
 #include "render/Lines.h"
 #include "render/ModelRenderer.h"
@@ -82,8 +83,14 @@ SceneRenderer::~SceneRenderer() = default;
 void SceneRenderer::Release() {
   if (cameraTexture_) cache_.device().DestroyTexture(cameraTexture_);
   cameraTexture_ = {};
+  if (particleTexture_) cache_.device().DestroyTexture(particleTexture_);
+  particleTexture_ = {};
   cameraFrameId_ = 0;
   particles_.clear();
+  for (auto& [key, p] : pictureTextures_) {
+    if (p.texture) cache_.device().DestroyTexture(p.texture);
+  }
+  pictureTextures_.clear();
 }
 
 void SceneRenderer::UploadCameraImage() {
@@ -155,6 +162,15 @@ void SceneRenderer::Prepare(DrawList& out, int width, int height) {
   if (Font* f = cache_.DefaultFont()) f->Upload(cache_.device());
   out.passes.push_back(std::move(overlay));
   Lines::Clear();
+  // Textures of pictures no longer shown are freed.
+  for (auto it = pictureTextures_.begin(); it != pictureTextures_.end();) {
+    if (it->second.lastFrame != engine::Time::frameCount()) {
+      if (it->second.texture) cache_.device().DestroyTexture(it->second.texture);
+      it = pictureTextures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int width, int height) {
@@ -162,8 +178,11 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
   engine::SceneObject& co = camera.gameObject();
   int tw = width, th = height;
   if (!camera.targetTexture.empty()) {
-    pass.target = cache_.Target(camera.targetTexture, 1024, 1024);
-    tw = th = 1024;
+    // Sized as the camera asks; GL limits and memory keep each side at most 8192.
+    auto side = [](float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(std::round(v), 1.0f, 8192.0f)) : 1024; };
+    tw = side(camera.targetTextureSize.x);
+    th = side(camera.targetTextureSize.y);
+    pass.target = cache_.Target(camera.targetTexture, tw, th);
   }
   const glm::vec4 r = glm::clamp(camera.rect, glm::vec4(0.0f), glm::vec4(1.0f));
   pass.viewport = {static_cast<int>(r.x * tw), static_cast<int>(r.y * th), std::max(1, static_cast<int>(r.z * tw)),
@@ -186,6 +205,25 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
     break;
   }
 
+  // A picture shown in this camera's view (a video), fitted inside it.
+  if (const CameraPicture* picture = CameraPictures::Find(camera.Handle()); picture && picture->width > 0 && picture->height > 0) {
+    const engine::ObjectHandle h = camera.Handle();
+    PictureTexture& p = pictureTextures_[(static_cast<uint64_t>(h.slot) << 32) | h.generation];
+    RenderDevice& d = cache_.device();
+    if (!p.texture || !d.IsValid(p.texture)) {
+      p.texture = d.CreateTexture(picture->width, picture->height, PixelFormat::RGBA8, picture->pixels->data());
+      p.id = picture->id;
+    } else if (p.id != picture->id) {
+      d.UpdateTexture(p.texture, picture->width, picture->height, PixelFormat::RGBA8, picture->pixels->data());
+      p.id = picture->id;
+    }
+    p.lastFrame = engine::Time::frameCount();
+    pass.background = p.texture;
+    pass.backgroundTint = glm::vec4(1.0f);
+    pass.backgroundUvScale = glm::vec2(1.0f);
+    pass.backgroundQuadScale = detail::ContainScale({picture->width, picture->height}, {pass.viewport.z, pass.viewport.w});
+  }
+
   const glm::mat4 viewProj = pass.projection * pass.view;
   std::vector<std::pair<int, engine::SceneObject*>> sprites;
   std::vector<engine::SceneObject*> worldCanvases;
@@ -196,10 +234,17 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
       if (!IsEnabled(*mr) || mr->model.empty()) continue;
       const UploadedModel* model = cache_.Model(engine::AssetDatabase::Resolve(mr->model, ""));
       if (!model) continue;
+      const auto& nodes = mr->nodeObjects();
       for (const ModelPart& part : model->data.parts) {
         MeshDraw d;
         d.mesh = model->meshes[static_cast<size_t>(part.mesh)];
         d.model = world * part.matrix;
+        // A part follows its node's object; one switched off or destroyed is not drawn.
+        if (part.nodeIndex >= 0 && static_cast<size_t>(part.nodeIndex) < nodes.size()) {
+          engine::SceneObject* node = nodes[static_cast<size_t>(part.nodeIndex)].Get();
+          if (!node || !node->activeInHierarchy()) continue;
+          d.model = node->transform().localToWorldMatrix();
+        }
         if (part.material >= 0) {
           const ModelMaterial& mm = model->data.materials[static_cast<size_t>(part.material)];
           d.material.baseColor = mm.baseColor;
@@ -417,6 +462,18 @@ void SceneRenderer::AddText(DrawList& out, Pass& pass, const glm::mat4& m, glm::
   }
 }
 
+TextureHandle SceneRenderer::MakeDotTexture(RenderDevice& device) {
+  constexpr int kSize = 32;
+  std::vector<uint8_t> pixels(kSize * kSize * 4, 255);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float r = glm::length(glm::vec2(x + 0.5f, y + 0.5f) / (kSize * 0.5f) - 1.0f);
+      pixels[static_cast<size_t>((y * kSize + x) * 4 + 3)] = static_cast<uint8_t>(255.0f * glm::clamp(1.0f - r, 0.0f, 1.0f));
+    }
+  }
+  return device.CreateTexture(kSize, kSize, PixelFormat::RGBA8, pixels.data());
+}
+
 void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& view, int cullingMask) {
   // Simulated once per frame however many cameras draw them.
   const bool step = particleFrame_ != engine::Time::frameCount();
@@ -447,7 +504,8 @@ void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& vi
           state->emitDebt += dt * 20.0f;
           while (state->emitDebt >= 1.0f && state->particles.size() < 500) {
             state->emitDebt -= 1.0f;
-            const glm::vec3 spread(range(-0.3f, 0.3f), 1.0f, range(-0.3f, 0.3f));
+            // Speeds follow the object's scale, so a sparkle on a page stays near the page.
+            const glm::vec3 spread = glm::vec3(range(-0.3f, 0.3f), 1.0f, range(-0.3f, 0.3f)) * o.transform().lossyScale().x;
             state->particles.push_back({o.transform().position(), o.transform().rotation() * spread, 0.0f, 1.0f});
           }
         }
@@ -455,15 +513,16 @@ void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& vi
       if (!Sees(cullingMask, o.layer)) continue;
       UiContext plain;
       plain.screen = false;
+      if (!state->particles.empty() && !cache_.device().IsValid(particleTexture_)) particleTexture_ = MakeDotTexture(cache_.device());
       for (const auto& p : state->particles) {
         const float fade = 1.0f - p.age / p.life;
-        const float size = 0.05f * o.transform().lossyScale().x;
+        const float size = 0.015f * o.transform().lossyScale().x;
         glm::mat4 m(1.0f);
         m[0] = glm::vec4(right * size, 0);
         m[1] = glm::vec4(up * size, 0);
         m[2] = glm::vec4(glm::cross(right, up), 0);
         m[3] = glm::vec4(p.position, 1);
-        AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, glm::vec4(1, 1, 1, fade), {}, &plain);
+        AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, glm::vec4(1, 1, 1, fade), particleTexture_, &plain);
       }
     }
   });

@@ -64,15 +64,23 @@ class SceneRenderer {
                float fontSize, const glm::vec4& color, int alignment, bool wrap, bool bestFit, int minSize, int maxSize,
                const UiContext& ctx);
   void DrawParticles(DrawList& out, Pass& pass, const glm::mat4& view, int cullingMask);
+  static TextureHandle MakeDotTexture(RenderDevice& device);
 
   ResourceCache& cache_;
   CameraImageSource cameraSource_;
   TextureHandle cameraTexture_;
+  TextureHandle particleTexture_;  // a soft round dot, made on first use
   uint64_t cameraFrameId_ = 0;
   glm::ivec2 cameraImageSize_{0};
   int shadowMapSize_ = 1024;
   glm::vec3 ambient_{0.35f};
   std::map<uint64_t, std::unique_ptr<ParticleState>> particles_;
+  struct PictureTexture {
+    TextureHandle texture;
+    uint64_t id = 0;
+    long lastFrame = 0;
+  };
+  std::map<uint64_t, PictureTexture> pictureTextures_;  // per camera, for pictures shown in its view
   long particleFrame_ = -1;
 };
 

@@ -191,8 +191,9 @@ void FitToScreen(const std::vector<Canvas*>& canvases) {
     // A canvas below a plain object (the boot scene's UI under its root object) is fitted as well.
     if (!rect || dynamic_cast<const RectTransform*>(rect->parent())) continue;
     rect->anchorMin = rect->anchorMax = glm::vec2(0.5f);
-    rect->sizeDelta = screen;
-    rect->localScale = glm::vec3(1.0f);
+    const float scale = canvas->ScaleFor(screen);
+    rect->sizeDelta = screen / scale;
+    rect->localScale = glm::vec3(scale);
     rect->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     rect->SetPosition(glm::vec3(screen * rect->pivot, 0.0f));
   }

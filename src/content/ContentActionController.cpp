@@ -162,7 +162,8 @@ engine::Routine ContentActionController::PrepareVideoAction(std::shared_ptr<cons
   const std::string profile = AppController::Model ? AppController::Model->ProfileResolution : std::string();
   const auto url = VideoUtils::GetVideoUrlFromJson(probe->request ? probe->request->Text() : std::string(), profile);
   if (!url) co_return;
-  Model()->StoredVideoUrl = *url;
+  // The rendition lives on the video host too, so the desktop run's host override applies to it as well.
+  Model()->StoredVideoUrl = VideoHost::Apply(*url);
   msgbus::MessageBus::Post(ActionIsValidMessage{});
 }
 

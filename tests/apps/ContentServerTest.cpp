@@ -465,6 +465,37 @@ TEST_F(ContentServerTest, DelayHoldsEveryAnswer) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 }
 
+TEST_F(ContentServerTest, ADelayRuleHoldsOnlyTheFilesItMatches) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<std::string, long long>> rule;
+  };
+  const Case cases[] = {
+      {"*.jpg=2500", std::pair<std::string, long long>{"*.jpg", 2500}},
+      {"/a=b/*=0", std::pair<std::string, long long>{"/a=b/*", 0}},
+      {"*.jpg", std::nullopt},
+      {"=100", std::nullopt},
+      {"*=-1", std::nullopt},
+      {"*=600001", std::nullopt},
+      {"*=5s", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto rule = contentserver::ContentServer::ParseDelayRule(c.text);
+    ASSERT_EQ(rule.has_value(), c.rule.has_value()) << c.text;
+    if (rule) {
+      EXPECT_EQ(rule->glob, c.rule->first) << c.text;
+      EXPECT_EQ(rule->delay.count(), c.rule->second) << c.text;
+    }
+  }
+  contentserver::ContentServerOptions options;
+  options.delayRules = {{"/a.txt", 300ms}};
+  Start(options);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Get("/a.txt").body, "hello");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(Get("/data.bin").status, 200) << "other files answer as usual";
+}
+
 TEST_F(ContentServerTest, DropAfterBytesCutsTheBody) {
   contentserver::ContentServerOptions options;
   options.dropAfterBytes = 1000;

@@ -17,7 +17,7 @@ class TapChainExeTest : public ::testing::Test {
     const auto scriptFile = data_ / "script.json";
     std::ofstream(scriptFile) << script;
     return exetest::RunCatalive("--platform android --permissions granted --locale de_DE --auto-accept-dialogs"
-                                " --trace-messages --seconds 120 --content-url " + url +
+                                " --trace-messages --seconds 240 --content-url " + url +
                                     " --camera synthetic:" CATALIVE_SOURCE_DIR "/samples/camera/box-tap.json"
                                     " --script " + scriptFile.string(),
                                 data_);

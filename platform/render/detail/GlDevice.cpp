@@ -509,10 +509,11 @@ void GlDevice::DrawPass(const DrawList& list, const Pass& pass, int tw, int th) 
     // A full-viewport quad in clip space, cropped by the uv scale so the image fills the view.
     const glm::vec2 s = pass.backgroundUvScale;
     const glm::vec2 lo = 0.5f - 0.5f * s, hi = 0.5f + 0.5f * s;
-    const Vertex2D quad[4] = {{{-1, -1, 0}, {lo.x, hi.y}, pass.backgroundTint},
-                              {{1, -1, 0}, {hi.x, hi.y}, pass.backgroundTint},
-                              {{1, 1, 0}, {hi.x, lo.y}, pass.backgroundTint},
-                              {{-1, 1, 0}, {lo.x, lo.y}, pass.backgroundTint}};
+    const glm::vec2 q = pass.backgroundQuadScale;
+    const Vertex2D quad[4] = {{{-q.x, -q.y, 0}, {lo.x, hi.y}, pass.backgroundTint},
+                              {{q.x, -q.y, 0}, {hi.x, hi.y}, pass.backgroundTint},
+                              {{q.x, q.y, 0}, {hi.x, lo.y}, pass.backgroundTint},
+                              {{-q.x, q.y, 0}, {lo.x, lo.y}, pass.backgroundTint}};
     const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
     GLuint vao, vbo, ebo;
     glGenVertexArrays(1, &vao);

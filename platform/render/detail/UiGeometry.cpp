@@ -14,6 +14,13 @@ glm::vec2 CoverUvScale(glm::ivec2 image, glm::ivec2 view) {
   return {1.0f, imageAspect / viewAspect};                                // taller image: crop top and bottom
 }
 
+glm::vec2 ContainScale(glm::ivec2 image, glm::ivec2 view) {
+  if (image.x <= 0 || image.y <= 0 || view.x <= 0 || view.y <= 0) return glm::vec2(1.0f);
+  const float imageAspect = static_cast<float>(image.x) / image.y, viewAspect = static_cast<float>(view.x) / view.y;
+  if (imageAspect > viewAspect) return {1.0f, viewAspect / imageAspect};  // wider image: bars above and below
+  return {imageAspect / viewAspect, 1.0f};                                // taller image: bars at the sides
+}
+
 glm::mat4 PerspectiveProjection(float fov, float aspect, float nearPlane, float farPlane) {
   fov = std::clamp(fov, 1.0f, 179.0f);
   nearPlane = std::max(nearPlane, 1e-4f);

@@ -7,6 +7,8 @@ namespace render::detail {
 
 // The uv range (centred) that shows an image of imageSize filling a view of viewSize without stretching.
 glm::vec2 CoverUvScale(glm::ivec2 imageSize, glm::ivec2 viewSize);
+// The part of the view (each side, as a fraction) that an image fitted inside it covers.
+glm::vec2 ContainScale(glm::ivec2 imageSize, glm::ivec2 viewSize);
 // Left-handed, Z forward, depth -1..1; vertical field of view in degrees.
 glm::mat4 PerspectiveProjection(float fieldOfViewDegrees, float aspect, float nearPlane, float farPlane);
 // How many viewport pixels one unit along the matrix's X axis covers at its origin.

@@ -3,7 +3,7 @@ videoMeta({
  "meta": {
   "title": "The box",
   "updated": "2026-12-23T00:00:00Z",
-  "duration": 32,
+  "duration": 12,
   "description": "The box (sample)"
  },
  "media": [

@@ -3,7 +3,7 @@ videoMeta({
  "meta": {
   "title": "Butterflies",
   "updated": "2026-12-23T00:00:00Z",
-  "duration": 45,
+  "duration": 12,
   "description": "Butterflies (sample)"
  },
  "media": [

@@ -3,7 +3,7 @@ videoMeta({
  "meta": {
   "title": "Fresh fruits",
   "updated": "2026-12-23T00:00:00Z",
-  "duration": 28,
+  "duration": 12,
   "description": "Fresh fruits (sample)"
  },
  "media": [

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NegativeLength", R"({"length": -1})", "'length' must not be negative"},
         BadFile{"LoopNotBoolean", R"({"loop": 1})", "'loop': expected a boolean"},
         BadFile{"UnknownProperty", R"({"curves": [{"property": "size", "keys": [{"time": 0, "value": 1}]}]})",
-                "curve 1: unknown property 'size' (expected position, euler, scale, active, color or opacity)"},
+                "curve 1: unknown property 'size' (expected position, euler, rotation, scale, active, color or opacity)"},
         BadFile{"NoKeys", R"({"curves": [{"property": "opacity", "keys": []}]})",
                 "curve 1: 'keys': a curve needs at least one key"},
         BadFile{"KeysOutOfOrder",

@@ -155,3 +155,52 @@ TEST(Mixer, GroupsFollowASnapshotOverItsTransitionTime) {
 
 }  // namespace
 }  // namespace audio
+
+namespace audio {
+namespace {
+
+// A stream that hands out a constant level and counts what was asked of it.
+class ConstantStream : public SampleStream {
+ public:
+  explicit ConstantStream(size_t available) : available_(available) {}
+  size_t Read(float* out, size_t frames) override {
+    const size_t n = std::min(frames, available_);
+    std::fill(out, out + n * 2, 0.5f);
+    available_ -= n;
+    read_ += n;
+    return n;
+  }
+  size_t read_ = 0;
+
+ private:
+  size_t available_;
+};
+
+TEST(Mixer, StreamVoicesPlayAtTheirGainPauseWithoutReadingAndGoSilentWhenDry) {
+  Mixer m;
+  auto stream = std::make_shared<ConstantStream>(150);
+  VoiceParams p;
+  p.volume = 0.5f;
+  p.group = "Video";
+  m.SetGroupVolume("Video", 0.8f);
+  const int voice = m.PlayStream(stream, p);
+  ASSERT_NE(voice, 0);
+  std::vector<float> out(200 * 2);
+  m.Mix(out.data(), 100);
+  EXPECT_FLOAT_EQ(out[0], 0.5f * 0.5f * 0.8f);
+  EXPECT_FLOAT_EQ(out[199], 0.5f * 0.5f * 0.8f);
+  m.SetPaused(voice, true);
+  m.Mix(out.data(), 100);
+  EXPECT_EQ(stream->read_, 100u);  // a paused stream is not read: its clock holds
+  EXPECT_FLOAT_EQ(out[0], 0.0f);
+  m.SetPaused(voice, false);
+  m.Mix(out.data(), 100);  // 50 frames left, then silence
+  EXPECT_FLOAT_EQ(out[49 * 2], 0.2f);
+  EXPECT_FLOAT_EQ(out[50 * 2], 0.0f);
+  EXPECT_TRUE(m.IsPlaying(voice));  // a dry stream stays until stopped
+  m.Stop(voice);
+  EXPECT_FALSE(m.IsPlaying(voice));
+}
+
+}  // namespace
+}  // namespace audio

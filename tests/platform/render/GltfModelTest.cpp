@@ -18,6 +18,7 @@ struct Fixture {
   size_t positionCount = 3;
   uint16_t lastIndex = 2;
   bool imageInBuffer = false;  // an image in a third buffer view that runs past the buffer
+  std::string animation;       // one animation's sampler and channel over the accessors above
 };
 
 std::string Json(const Fixture& f) {
@@ -29,7 +30,13 @@ std::string Json(const Fixture& f) {
          std::string(f.imageInBuffer ? R"(,{"buffer":0,"byteOffset":40,"byteLength":100000}],
     "images":[{"bufferView":2,"mimeType":"image/png"}],)" : "],") + R"(
     "accessors":[{"bufferView":0,"componentType":5126,"count":)" + std::to_string(f.positionCount) + R"(,"type":"VEC3"},
-                 {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})";
+                 {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}])" +
+         (f.animation.empty() ? std::string() : R"(,"animations":[)" + f.animation + "]") + "}";
+}
+
+std::string Animation(const std::string& interpolation, const std::string& path, int sampler, int node = 0) {
+  return R"({"samplers":[{"input":1,"output":0,"interpolation":")" + interpolation + R"("}],"channels":[{"sampler":)" +
+         std::to_string(sampler) + R"(,"target":{"node":)" + std::to_string(node) + R"(,"path":")" + path + R"("}}]})";
 }
 
 class GltfFixture : public ::testing::Test {
@@ -69,6 +76,24 @@ TEST_F(GltfFixture, ATriangleLoadsInTheEnginesLeftHandedSpace) {
   EXPECT_FLOAT_EQ(model.boundsMax.x, 1.0f);
 }
 
+TEST_F(GltfFixture, AnAnimationOverTheTriangleBecomesAClip) {
+  Fixture f;
+  f.animation = Animation("STEP", "translation", 0);
+  GltfModel model;
+  std::string error;
+  ASSERT_TRUE(Load(f, model, error)) << error;
+  ASSERT_EQ(model.animations.size(), 1u);
+  EXPECT_EQ(model.animations[0].name, "Animation 0") << "an unnamed animation is named by its index";
+  EXPECT_EQ(model.nodes[0].name, "Node 0");
+  const auto& curves = model.animations[0].clip->curves();
+  ASSERT_EQ(curves.size(), 1u);
+  EXPECT_EQ(curves[0].path, "Node 0");
+  // The third position (0, 1, 1) at time 2, mirrored, held (step).
+  EXPECT_FLOAT_EQ(curves[0].channels[2].Evaluate(2.0f), -1.0f);
+  EXPECT_FLOAT_EQ(curves[0].channels[0].Evaluate(0.9f), 0.0f);
+  EXPECT_FLOAT_EQ(model.animations[0].clip->length(), 2.0f);
+}
+
 struct BadCase {
   const char* name;
   Fixture fixture;
@@ -100,7 +125,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ImageViewPastItsBuffer",
                 With([](Fixture& f) { f.imageInBuffer = true; }), "image 0: buffer view 2 runs past the end of its buffer"},
         BadCase{"BufferOutsideTheModelsFolder", With([](Fixture& f) { f.bufferUri = "../outside.bin"; }), "not found : ../outside.bin"},
-        BadCase{"AbsoluteBufferPath", With([](Fixture& f) { f.bufferUri = "/etc/passwd"; }), "GltfModel::Load()"}),
+        BadCase{"AbsoluteBufferPath", With([](Fixture& f) { f.bufferUri = "/etc/passwd"; }), "GltfModel::Load()"},
+        // Animations: the index accessor (0, 1, 2) serves as times, the positions as values.
+        BadCase{"AnimationSamplerMissing", With([](Fixture& f) { f.animation = Animation("LINEAR", "translation", 3); }),
+                "animation 0: channel 0: sampler 3 does not exist"},
+        BadCase{"AnimationValuesOfTheWrongType", With([](Fixture& f) { f.animation = Animation("LINEAR", "rotation", 0); }),
+                "animation 0: channel 0: its times or values have the wrong type"},
+        BadCase{"AnimationTooFewCubicValues", With([](Fixture& f) { f.animation = Animation("CUBICSPLINE", "scale", 0); }),
+                "animation 0: channel 0: 3 times but 3 values"},
+        BadCase{"AnimationTimeGoingBack", With([](Fixture& f) {
+                  f.lastIndex = 0;
+                  f.animation = Animation("LINEAR", "translation", 0);
+                }), "animation 0: channel 0: time 2 is not after the one before"},
+        BadCase{"AnimationOfAMissingNode",
+                With([](Fixture& f) { f.animation = Animation("LINEAR", "translation", 0, 9); }), "node 9 does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

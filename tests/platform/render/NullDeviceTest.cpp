@@ -50,6 +50,36 @@ TEST_F(NullRenderer, ACameraWithATargetTextureDrawsIntoItsOwnTarget) {
   EXPECT_TRUE(device().IsValid(RenderSystem::Instance().cache().TargetTexture("VideoTexture")));
 }
 
+TEST_F(NullRenderer, ATargetTextureHasTheSizeItsCameraAsksFor) {
+  auto* videoCam = engine::SceneObject::Create("Video")->AddComponent<engine::Camera>();
+  videoCam->targetTexture = "VideoTexture";
+  videoCam->targetTextureSize = {640.0f, 360.0f};
+  videoCam->rect = {0.5f, 0.0f, 0.5f, 1.0f};
+  engine::Engine::StepFrames(1, 0.02);
+  ASSERT_FALSE(device().lastList().passes.empty());
+  EXPECT_EQ(device().lastList().passes[0].viewport, glm::ivec4(320, 0, 320, 360)) << "the rect is a share of the target";
+  const TextureHandle first = RenderSystem::Instance().cache().TargetTexture("VideoTexture");
+  ASSERT_TRUE(device().IsValid(first));
+  const size_t texturesBefore = device().liveTextures();
+
+  engine::Engine::StepFrames(2, 0.02);
+  EXPECT_EQ(RenderSystem::Instance().cache().TargetTexture("VideoTexture"), first) << "the same size keeps its target";
+
+  videoCam->targetTextureSize = {1920.0f, 1080.0f};
+  videoCam->rect = {0.0f, 0.0f, 1.0f, 1.0f};
+  engine::Engine::StepFrames(1, 0.02);
+  EXPECT_EQ(device().lastList().passes[0].viewport, glm::ivec4(0, 0, 1920, 1080));
+  const TextureHandle second = RenderSystem::Instance().cache().TargetTexture("VideoTexture");
+  EXPECT_TRUE(device().IsValid(second));
+  EXPECT_FALSE(device().IsValid(first)) << "a handle to the old size is stale, not reused";
+  EXPECT_EQ(device().liveTextures(), texturesBefore) << "the old target was freed";
+
+  // Sizes out of range are clamped rather than handed to the device.
+  videoCam->targetTextureSize = {0.0f, 1.0e9f};
+  engine::Engine::StepFrames(1, 0.02);
+  EXPECT_EQ(device().lastList().passes[0].viewport, glm::ivec4(0, 0, 1, 8192));
+}
+
 TEST_F(NullRenderer, TheFontAtlasAndSpritesAreUploadedOnceAcrossFrames) {
   auto* canvas = engine::SceneObject::Create("Canvas", nullptr, nullptr, true);
   canvas->AddComponent<engine::Canvas>();

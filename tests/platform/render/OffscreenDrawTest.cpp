@@ -226,3 +226,41 @@ TEST_F(OffscreenTest, CamerasDrawInDepthOrderAndOnlyTheLayersTheySee) {
 
 }  // namespace
 }  // namespace render::test
+
+namespace render::test {
+namespace {
+
+// A page button as the button template builds it: a disc, a ring above it and a symbol above both.
+TEST_F(OffscreenTest, APageButtonsSymbolIsDrawnOverItsDisc) {
+  AddCamera();
+  auto* page = engine::SceneObject::Create("Page", nullptr, nullptr, true);
+  page->transform().localPosition = {0, 0, 1.0f};
+  page->rectTransform()->sizeDelta = {1, 1};
+  page->AddComponent<engine::Canvas>()->renderMode = engine::RenderMode::WorldSpace;
+  auto sprite = [](const char* name) {
+    std::string error;
+    auto s = engine::AssetDatabase::Load<engine::Sprite>(std::string(CATALIVE_SOURCE_DIR) + "/assets/ui/sprites/buttons/" + name, error);
+    EXPECT_TRUE(s) << error;
+    return s;
+  };
+  auto add = [&](const char* name, engine::SceneObject* parent, float size, glm::vec4 color, const char* file) {
+    auto* o = engine::SceneObject::Create(name, parent, nullptr, true);
+    o->rectTransform()->sizeDelta = {size, size};
+    auto* image = o->AddComponent<engine::Image>();
+    image->color = color;
+    image->sprite = sprite(file);
+    return o;
+  };
+  auto* disc = add("Disc", page, 0.4f, {0.89f, 0.16f, 0.25f, 0.92f}, "ButtonDisc.png");
+  add("Ring", disc, 0.4f, {1, 1, 1, 0.9f}, "ButtonRing.png");
+  add("Symbol", disc, 0.2f, {1, 1, 1, 1}, "LoaderStep.png");  // a full disc: white at the centre
+  const ImageData frame = Draw();
+  const glm::vec4 centre = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.g, 0.9f) << "the symbol lies over the disc";
+  const glm::vec4 between = PixelAt(frame, kWidth / 2 + 30, kHeight / 2);  // disc, outside the symbol
+  EXPECT_GT(between.r, 0.6f);
+  EXPECT_LT(between.g, 0.3f);
+}
+
+}  // namespace
+}  // namespace render::test

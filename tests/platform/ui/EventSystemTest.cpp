@@ -237,3 +237,36 @@ TEST(RectLayoutTest, AnchoredPositionPlacesTheRectangleInItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventSystemTest, AScreenCanvasWithAReferenceResolutionScalesToTheScreen) {
+  // Laid out for 1600x1200 on the 800x600 screen: everything at half size, hits included.
+  engine::Canvas* canvas = ScreenCanvas("UI", 0);
+  canvas->referenceResolution = {1600, 1200};
+  engine::SceneObject* box = Box("Box", &canvas->gameObject(), {1200, 900}, {200, 100});
+  EXPECT_EQ(Topmost({600, 450}), "Box");
+  EXPECT_EQ(Topmost({660, 450}), "") << "the box reaches 50 screen pixels right of its centre";
+  const auto corners = box->rectTransform()->GetWorldCorners();
+  EXPECT_NEAR(corners[2].x - corners[0].x, 100.0f, 1e-3f);
+
+  struct Case {
+    glm::vec2 screen, reference;
+    float match, scale;
+  };
+  const Case cases[] = {
+      {{800, 600}, {0, 0}, 0.5f, 1.0f},         // no reference: screen pixels
+      {{540, 960}, {1080, 1920}, 0.5f, 0.5f},   // same shape, half size
+      {{1080, 1920}, {1080, 1920}, 0.0f, 1.0f},
+      {{720, 1920}, {1080, 1920}, 0.0f, 2.0f / 3.0f},  // matches the width
+      {{720, 1920}, {1080, 1920}, 1.0f, 1.0f},         // matches the height
+      {{720, 1920}, {1080, 1920}, 0.5f, std::sqrt(2.0f / 3.0f)},
+  };
+  for (const Case& c : cases) {
+    canvas->referenceResolution = c.reference;
+    canvas->matchWidthOrHeight = c.match;
+    EXPECT_NEAR(canvas->ScaleFor(c.screen), c.scale, 1e-5f) << c.screen.x << "x" << c.screen.y;
+  }
+}
+
+}  // namespace

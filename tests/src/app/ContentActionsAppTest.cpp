@@ -118,12 +118,13 @@ TEST_F(ContentActionsAppTest, StoreVideoAndScenarioActionsOfTheSampleContent) {
   EXPECT_TRUE(log_.Contains("Open app store link: " + link));
   EXPECT_TRUE(log_.Contains("DesktopRun: link not opened (no --open-urls): " + link));
 
-  // Video: the description comes from the video host; the screen (1920 high) plays the High rendition.
+  // Video: the description comes from the video host; the screen (1920 high) plays the High rendition,
+  // from the same host.
   auto video = Action<ImageTargetVideoActionData>("VIDEO_BOX");
   msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(video, Group()));
   ASSERT_TRUE(RunUntil([&] { return Count("ActionIsValid") == 2; }));
   msgbus::MessageBus::Post(PerformActionMessage(video, Group()));
-  EXPECT_EQ(video_url_, "http://videos.catalive.example/media/video_box-720.mp4");
+  EXPECT_EQ(video_url_, video_->BaseUrl() + "/media/video_box-720.mp4");
 
   // The actions kept without terms show their dialogs.
   msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(Action<ImageTargetVideoActionData>("VIDEO_BOARD"), Group()));

@@ -72,10 +72,16 @@ TEST_F(UIEventsTest, OnlyTheEventsFromTheUIBecomeMessagesAndNamesCompareExactly)
 }
 
 TEST_F(UIEventsTest, DownloadProgressFeedsTheProgressIndicator) {
+  EXPECT_FALSE(Find("ProgressIndicator")) << "hidden until loading starts";
+  msgbus::MessageBus::Post(StartLoadingMessage{});
+  ASSERT_TRUE(Find("ProgressIndicator"));
   auto* progressor = Find("ProgressIndicator")->GetComponent<uiflow::Progressor>();
+  EXPECT_FLOAT_EQ(Find("ProgressFill")->transform().localScale.x, 0.0f) << "empty at the start";
   msgbus::MessageBus::Post(DataSetLoadingProgressMessage(0.25f));
   EXPECT_FLOAT_EQ(progressor->value(), 0.25f);
   EXPECT_FLOAT_EQ(Find("ProgressFill")->transform().localScale.x, 0.25f);
+  msgbus::MessageBus::Post(LoadingCompleteMessage{});
+  EXPECT_FALSE(Find("ProgressIndicator")) << "hidden once loading has finished";
 }
 
 TEST_F(UIEventsTest, MenuMessagesCarryTheirState) {

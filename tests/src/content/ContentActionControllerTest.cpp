@@ -92,7 +92,8 @@ TEST_P(VideoProfileTest, TheRenditionOfTheScreensProfileIsPlayed) {
   const std::string profile = GetParam();
   std::string lower = profile;
   std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-  EXPECT_THAT(events_, ElementsAre("ActionIsValid", "ShowVideoPlayer http://videos.example/v1-" + lower + ".mp4"));
+  // The rendition lives on the video host as well, so the override points it there too.
+  EXPECT_THAT(events_, ElementsAre("ActionIsValid", "ShowVideoPlayer " + server_->BaseUrl() + "/v1-" + lower + ".mp4"));
   EXPECT_EQ(model_->StoredVideoUrl, "");
 }
 
