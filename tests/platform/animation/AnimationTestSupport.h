@@ -13,6 +13,7 @@
 #include "engine/Time.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,8 @@ class AnimationTest : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    root_ = std::filesystem::temp_directory_path() / ("catalive-anim-" + name);
+    // The process id keeps two checkouts' test runs on one machine out of each other's folders.
+    root_ = std::filesystem::temp_directory_path() / ("catalive-anim-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     engine::Application::SetStreamingAssetsPath(root_.string());
