@@ -16,6 +16,8 @@
 #include "ui/UiTypes.h"
 #include "uiflow/LocalizedText.h"
 #include "uiflow/UIFlow.h"
+#include "video/VideoPlayer.h"
+#include "video/VideoTypes.h"
 
 #include <memory>
 
@@ -35,6 +37,8 @@ void InitEngine() {
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  video::RegisterVideoTypes();
+  RegisterVideoPlayerTypes();
   // Localised labels look their texts up as they wake, as in the app.
   localization::LocalizationManager::LoadTerms((SourceDir() / "assets" / "localization" / "terms.csv").string());
   ResetEngine();

@@ -39,6 +39,8 @@
 #include "uiflow/UIFlow.h"
 #include "video/MoviePlayer.h"
 #include "video/VideoHost.h"
+#include "video/VideoPlayer.h"
+#include "video/VideoTypes.h"
 
 #include <CLI/CLI.hpp>
 #include <poll.h>
@@ -306,6 +308,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterContentTypes();
   imagetarget::RegisterImageTargetTypes();
   render::RegisterRenderTypes();
+  video::RegisterVideoTypes();
+  RegisterVideoPlayerTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

@@ -94,6 +94,7 @@ void Application::ResetForTests() {
   urlOpener_ = nullptr;
   Screen::SetSize(1080, 1920);
   Screen::SetSleepTimeout(Screen::SystemSetting);
+  Screen::SetOrientation(ScreenOrientation::Portrait);
 }
 
 }  // namespace engine

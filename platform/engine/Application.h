@@ -14,6 +14,9 @@ enum class RuntimePlatform { Android, IPhonePlayer, OSXPlayer, WindowsPlayer, We
 bool ParsePlatform(const std::string& text, RuntimePlatform& out);
 const char* PlatformName(RuntimePlatform platform);
 
+// The screen's orientation as an app may force it (a phone turns its display; the desktop only records it).
+enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
+
 class Screen {
  public:
   static int width() { return width_; }
@@ -23,8 +26,11 @@ class Screen {
   static constexpr int SystemSetting = -2;
   static int sleepTimeout() { return sleepTimeout_; }
   static void SetSleepTimeout(int timeout) { sleepTimeout_ = timeout; }
+  static ScreenOrientation orientation() { return orientation_; }
+  static void SetOrientation(ScreenOrientation orientation) { orientation_ = orientation; }
 
  private:
+  static inline ScreenOrientation orientation_ = ScreenOrientation::Portrait;
   static inline int width_ = 1080;
   static inline int height_ = 1920;
   static inline int sleepTimeout_ = SystemSetting;

@@ -337,7 +337,7 @@ void SceneRenderer::DrawUiObject(DrawList& out, Pass& pass, engine::SceneObject&
   auto* toggle = o.GetComponent<engine::Toggle>();
   if (image && IsEnabled(*image)) {
     glm::vec4 color = image->color;
-    if (button && !button->interactable) color *= glm::vec4(0.78f, 0.78f, 0.78f, 0.5f);
+    if (button) color *= button->tint();
     if (toggle && !toggle->interactable) color *= glm::vec4(0.78f, 0.78f, 0.78f, 0.5f);
     color.a *= ctx.alpha;
     TextureInfo tex;

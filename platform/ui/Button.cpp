@@ -9,6 +9,11 @@ bool Button::Press() {
   return true;
 }
 
-void Button::Reflect(TypeBuilder<Button>& t) { t.Field("interactable", &Button::interactable); }
+void Button::Reflect(TypeBuilder<Button>& t) {
+  t.Field("interactable", &Button::interactable)
+      .Field("normalColor", &Button::normalColor)
+      .Field("pressedColor", &Button::pressedColor)
+      .Field("disabledColor", &Button::disabledColor);
+}
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "ui/HorizontalLayoutGroup.h"
 #include "ui/Image.h"
 #include "ui/ScrollRect.h"
+#include "ui/Slider.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 #include "ui/ToggleGroup.h"
@@ -23,6 +24,7 @@ void RegisterUiTypes() {
   TypeRegistry::Register<ToggleGroup>("ToggleGroup");
   TypeRegistry::Register<Toggle>("Toggle");
   TypeRegistry::Register<ScrollRect>("ScrollRect");
+  TypeRegistry::Register<Slider>("Slider");
   TypeRegistry::Register<CanvasGroup>("CanvasGroup");
   TypeRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
 }

@@ -27,6 +27,7 @@ void UIController::Awake() {
   MessageBus::AddListener(this, &UIController::OnTargetLost);
   MessageBus::AddListener(this, &UIController::OnTargetFoundOnMenuClose);
   MessageBus::AddListener(this, &UIController::OnShowVideoPlayer);
+  MessageBus::AddListener(this, &UIController::OnHideVideoPlayer);
   MessageBus::AddListener(this, &UIController::OnShowDialog);
   MessageBus::AddListener(this, &UIController::OnShowSafetyUsageDialog);
   uiListener_ = uiflow::UIFlow::AddListener([this](const std::string& name, engine::SceneObject*) { OnUIEvent(name); });
@@ -43,6 +44,7 @@ void UIController::OnDestroy() {
   MessageBus::RemoveListener(this, &UIController::OnTargetLost);
   MessageBus::RemoveListener(this, &UIController::OnTargetFoundOnMenuClose);
   MessageBus::RemoveListener(this, &UIController::OnShowVideoPlayer);
+  MessageBus::RemoveListener(this, &UIController::OnHideVideoPlayer);
   MessageBus::RemoveListener(this, &UIController::OnShowDialog);
   MessageBus::RemoveListener(this, &UIController::OnShowSafetyUsageDialog);
   if (uiListener_) uiflow::UIFlow::RemoveListener(uiListener_);
@@ -123,6 +125,12 @@ void UIController::OnTargetFoundOnMenuClose(const TargetFoundOnMenuCloseMessage&
 void UIController::OnShowVideoPlayer(const ShowVideoPlayerMessage&) {
   uiflow::UIFlow::PostEvent(UIGameEvents::SHOW_VIDEO_PLAYER);
   if (MasterCanvasGroup) MasterCanvasGroup->alpha = 0.0f;
+}
+// However the video was closed (the back key too), its page goes and the overlay comes back; a page
+// left open would cover the AR view and take its taps.
+void UIController::OnHideVideoPlayer(const HideVideoPlayerMessage&) {
+  uiflow::UIFlow::PostEvent(UIGameEvents::HIDE_VIDEO_PLAYER);
+  if (MasterCanvasGroup) MasterCanvasGroup->alpha = 1.0f;
 }
 void UIController::OnShowDialog(const ShowDialogMessage& m) { ShowDialog(m); }
 void UIController::OnShowSafetyUsageDialog(const ShowSafetyUsageDialogMessage&) {

@@ -49,6 +49,7 @@ class UIController : public engine::Component, public msgbus::Controller<UIModel
   void OnTargetLost(const TargetLostMessage&);
   void OnTargetFoundOnMenuClose(const TargetFoundOnMenuCloseMessage&);
   void OnShowVideoPlayer(const ShowVideoPlayerMessage&);
+  void OnHideVideoPlayer(const HideVideoPlayerMessage&);
   void OnShowDialog(const ShowDialogMessage&);
   void OnShowSafetyUsageDialog(const ShowSafetyUsageDialogMessage&);
 

@@ -16,6 +16,7 @@ struct UIGameEvents {
   static inline const std::string LOST_TARGET = "LostTarget";
   static inline const std::string SHOW_VIDEO_PLAYER = "ShowVideoPlayer";
   static inline const std::string CLOSE_VIDEO_PLAYER = "CloseVideoPlayer";
+  static inline const std::string HIDE_VIDEO_PLAYER = "HideVideoPlayer";
   static inline const std::string SHOW_DIALOG = "ShowDialog";
   static inline const std::string HIDE_DIALOG = "HideDialog";
   static inline const std::string HIDE_DIALOG_FINISHED = "HideDialogFinished";

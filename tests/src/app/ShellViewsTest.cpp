@@ -140,7 +140,9 @@ TEST_F(ShellViewsTest, VideoMessagesDriveTheOverlayAndTheBackKey) {
   Frames(1);
   EXPECT_EQ(Count("HideVideoPlayer"), 1u) << "the back key closes the open video";
   EXPECT_FALSE(engine::Application::quitRequested());
-  EXPECT_FLOAT_EQ(overlay->alpha, 0.0f) << "only the UI's own close restores the overlay";
+  // Closed by the back key, the player's page goes too: it would cover the AR view and take its taps.
+  EXPECT_FLOAT_EQ(overlay->alpha, 1.0f);
+  EXPECT_FALSE(Shown("VideoPlayerView"));
   msgbus::MessageBus::Post(ShowVideoPlayerMessage("https://video.example/clip.mp4"));
   ASSERT_TRUE(uiflow::UIFlow::PressWidget("CloseVideoButton"));
   EXPECT_EQ(Count("HideVideoPlayer"), 2u);

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the video player's components (controller, views, full-screen player) for scene data.
+void RegisterVideoPlayerTypes();
