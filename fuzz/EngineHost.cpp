@@ -10,8 +10,10 @@
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
 #include "engine/Time.h"
+#include "gestures/GestureTypes.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
+#include "physics/PhysicsTypes.h"
 #include "render/RenderSystem.h"
 #include "ui/UiTypes.h"
 #include "uiflow/LocalizedText.h"
@@ -39,6 +41,8 @@ void InitEngine() {
   render::RegisterRenderTypes();
   video::RegisterVideoTypes();
   RegisterVideoPlayerTypes();
+  physics::RegisterPhysicsTypes();
+  gestures::RegisterGestureTypes();
   // Localised labels look their texts up as they wake, as in the app.
   localization::LocalizationManager::LoadTerms((SourceDir() / "assets" / "localization" / "terms.csv").string());
   ResetEngine();

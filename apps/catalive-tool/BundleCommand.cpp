@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ToolCommand.h"
+#include "animation/AnimationTypes.h"
 #include "app/AppTypes.h"
 #include "ar/ArTypes.h"
 #include "bundles/AssetBundle.h"
@@ -21,7 +22,10 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
+#include "gestures/GestureTypes.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
+#include "physics/PhysicsTypes.h"
+#include "render/RenderSystem.h"
 #include "ui/UIWidgets.h"
 #include "uiflow/LocalizedText.h"
 
@@ -98,6 +102,11 @@ class BundleCommand : public ToolCommand {
       RegisterArTypes();
       RegisterContentTypes();
       imagetarget::RegisterImageTargetTypes();
+      // What scenario scenes are built from: models, lights, animators, colliders, bodies, recognisers.
+      render::RegisterRenderTypes();
+      engine::RegisterAnimationTypes();
+      physics::RegisterPhysicsTypes();
+      gestures::RegisterGestureTypes();
       engine::Log::SetTerminalEnabled(false);
     }
     for (const auto& name : bundle->GetAllScenePaths()) {

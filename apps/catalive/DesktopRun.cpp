@@ -31,6 +31,8 @@
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
+#include "gestures/GestureTypes.h"
+#include "physics/PhysicsTypes.h"
 #include "render/GraphicsWindow.h"
 #include "render/RenderSystem.h"
 #include "native/LocaleService.h"
@@ -310,6 +312,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   render::RegisterRenderTypes();
   video::RegisterVideoTypes();
   RegisterVideoPlayerTypes();
+  physics::RegisterPhysicsTypes();
+  gestures::RegisterGestureTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

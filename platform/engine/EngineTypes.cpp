@@ -11,6 +11,7 @@ namespace engine {
 void RegisterEngineTypes() {
   TypeRegistry::Register<AudioSource>("AudioSource");
   TypeRegistry::Register<ParticleSystem>("ParticleSystem");
+  ParticleSystem::Install();
   TypeRegistry::Register<Camera>("Camera");
   TypeRegistry::Register<CameraBackground>("CameraBackground");
   TypeRegistry::Register<Renderer>("Renderer");

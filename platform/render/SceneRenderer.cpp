@@ -22,19 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 namespace render {
-
-struct ParticleState {
-  struct Particle {
-    glm::vec3 position, velocity;
-    float age, life;
-  };
-  std::vector<Particle> particles;
-  float emitDebt = 0;
-  bool seen = false;
-};
 
 struct SceneRenderer::UiContext {
   float alpha = 1.0f;
@@ -86,7 +75,6 @@ void SceneRenderer::Release() {
   if (particleTexture_) cache_.device().DestroyTexture(particleTexture_);
   particleTexture_ = {};
   cameraFrameId_ = 0;
-  particles_.clear();
   for (auto& [key, p] : pictureTextures_) {
     if (p.texture) cache_.device().DestroyTexture(p.texture);
   }
@@ -230,8 +218,13 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
   ForEachActiveObject([&](engine::SceneObject& o) {
     if (!Sees(camera.cullingMask, o.layer)) return;
     const glm::mat4 world = o.transform().localToWorldMatrix();
+    // A Renderer beside a model carries the object's own material: its colour tints the model, and
+    // switching the Renderer off or making it invisible hides the model.
+    engine::Renderer* materialRenderer = o.GetComponent<engine::Renderer>();
+    const bool hidden = materialRenderer && (!materialRenderer->enabled() || !materialRenderer->visible);
+    const glm::vec4 tint = materialRenderer ? materialRenderer->material()->color : glm::vec4(1.0f);
     for (ModelRenderer* mr : o.GetComponents<ModelRenderer>()) {
-      if (!IsEnabled(*mr) || mr->model.empty()) continue;
+      if (!IsEnabled(*mr) || mr->model.empty() || hidden) continue;
       const UploadedModel* model = cache_.Model(engine::AssetDatabase::Resolve(mr->model, ""));
       if (!model) continue;
       const auto& nodes = mr->nodeObjects();
@@ -254,9 +247,9 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
           d.material.alphaCutoff = mm.alphaCutoff;
           d.material.unlit = mm.unlit;
         }
-        d.material.baseColor *= mr->color;
+        d.material.baseColor *= mr->color * tint;
         d.material.emission += glm::vec3(mr->emission);
-        if (mr->color.a < 1.0f && d.material.alphaMode == AlphaMode::Opaque) d.material.alphaMode = AlphaMode::Blend;
+        if (mr->color.a * tint.a < 1.0f && d.material.alphaMode == AlphaMode::Opaque) d.material.alphaMode = AlphaMode::Blend;
         d.castShadows = mr->castShadows;
         const glm::vec3 lo = model->data.boundsMin, hi = model->data.boundsMax;
         d.boundsCentre = glm::vec3(world * glm::vec4((lo + hi) * 0.5f, 1.0f));
@@ -475,58 +468,32 @@ TextureHandle SceneRenderer::MakeDotTexture(RenderDevice& device) {
 }
 
 void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& view, int cullingMask) {
-  // Simulated once per frame however many cameras draw them.
-  const bool step = particleFrame_ != engine::Time::frameCount();
-  particleFrame_ = engine::Time::frameCount();
-  if (step) {
-    for (auto& [key, state] : particles_) state->seen = false;
-  }
+  // The particle systems simulate themselves in the frame loop; drawing only reads them.
   const glm::vec3 right(view[0][0], view[1][0], view[2][0]), up(view[0][1], view[1][1], view[2][1]);
-  const float dt = engine::Time::deltaTime();
-  // The renderer's own generator, so drawing never moves the engine's random sequence.
-  static std::minstd_rand rng(7);
-  auto range = [](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const glm::vec3 facing = glm::cross(right, up);
+  UiContext plain;
+  plain.screen = false;
   ForEachActiveObject([&](engine::SceneObject& o) {
+    if (!Sees(cullingMask, o.layer)) return;
     for (engine::ParticleSystem* ps : o.GetComponents<engine::ParticleSystem>()) {
-      const engine::ObjectHandle h = ps->Handle();
-      const uint64_t key = (static_cast<uint64_t>(h.slot) << 32) | h.generation;
-      auto& state = particles_[key];
-      if (!state) state = std::make_unique<ParticleState>();
-      if (step) {
-        state->seen = true;
-        for (auto& p : state->particles) {
-          p.age += dt;
-          p.position += p.velocity * dt;
-        }
-        std::erase_if(state->particles, [](const ParticleState::Particle& p) { return p.age >= p.life; });
-        if (ps->isPlaying() && IsEnabled(*ps)) {
-          // Twenty a second, rising in a loose cone from the object.
-          state->emitDebt += dt * 20.0f;
-          while (state->emitDebt >= 1.0f && state->particles.size() < 500) {
-            state->emitDebt -= 1.0f;
-            // Speeds follow the object's scale, so a sparkle on a page stays near the page.
-            const glm::vec3 spread = glm::vec3(range(-0.3f, 0.3f), 1.0f, range(-0.3f, 0.3f)) * o.transform().lossyScale().x;
-            state->particles.push_back({o.transform().position(), o.transform().rotation() * spread, 0.0f, 1.0f});
-          }
-        }
-      }
-      if (!Sees(cullingMask, o.layer)) continue;
-      UiContext plain;
-      plain.screen = false;
-      if (!state->particles.empty() && !cache_.device().IsValid(particleTexture_)) particleTexture_ = MakeDotTexture(cache_.device());
-      for (const auto& p : state->particles) {
-        const float fade = 1.0f - p.age / p.life;
-        const float size = 0.015f * o.transform().lossyScale().x;
+      if (!IsEnabled(*ps) || ps->particles().empty()) continue;
+      // Soft round dots.
+      if (!cache_.device().IsValid(particleTexture_)) particleTexture_ = MakeDotTexture(cache_.device());
+      const bool local = ps->simulationSpace == engine::ParticleSimulationSpace::Local;
+      const glm::vec3 origin = o.transform().position();
+      const glm::quat rotation = o.transform().rotation();
+      const float scale = std::abs(o.transform().lossyScale().x);
+      for (const engine::Particle& p : ps->particles()) {
+        const float half = 0.5f * p.size * scale;
         glm::mat4 m(1.0f);
-        m[0] = glm::vec4(right * size, 0);
-        m[1] = glm::vec4(up * size, 0);
-        m[2] = glm::vec4(glm::cross(right, up), 0);
-        m[3] = glm::vec4(p.position, 1);
-        AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, glm::vec4(1, 1, 1, fade), particleTexture_, &plain);
+        m[0] = glm::vec4(right * half, 0);
+        m[1] = glm::vec4(up * half, 0);
+        m[2] = glm::vec4(facing, 0);
+        m[3] = glm::vec4(local ? origin + rotation * p.position : p.position, 1);
+        AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, p.color, particleTexture_, &plain);
       }
     }
   });
-  if (step) std::erase_if(particles_, [](const auto& kv) { return !kv.second->seen; });
 }
 
 }  // namespace render

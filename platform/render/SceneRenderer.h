@@ -28,8 +28,6 @@ struct CameraImage {
   uint64_t frameId = 0;  // a new id means new pixels
 };
 
-struct ParticleState;
-
 class SceneRenderer {
  public:
   explicit SceneRenderer(ResourceCache& cache);
@@ -45,7 +43,7 @@ class SceneRenderer {
   void Prepare(DrawList& out, int width, int height);
   // The size of the camera image last uploaded (0 before any).
   glm::ivec2 cameraImageSize() const { return cameraImageSize_; }
-  // Frees the camera frame's texture and particle state (the cache owns the rest).
+  // Frees the camera frame's texture (the cache owns the rest).
   void Release();
 
  private:
@@ -74,14 +72,12 @@ class SceneRenderer {
   glm::ivec2 cameraImageSize_{0};
   int shadowMapSize_ = 1024;
   glm::vec3 ambient_{0.35f};
-  std::map<uint64_t, std::unique_ptr<ParticleState>> particles_;
   struct PictureTexture {
     TextureHandle texture;
     uint64_t id = 0;
     long lastFrame = 0;
   };
   std::map<uint64_t, PictureTexture> pictureTextures_;  // per camera, for pictures shown in its view
-  long particleFrame_ = -1;
 };
 
 }  // namespace render

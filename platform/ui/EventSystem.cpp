@@ -38,6 +38,11 @@ Press& CurrentPress() {
   return press;
 }
 
+std::vector<bool>& PressesOnUi() {
+  static std::vector<bool> presses;
+  return presses;
+}
+
 void CollectRootCanvases(SceneObject& object, std::vector<Canvas*>& out) {
   if (!object.activeSelf()) return;
   for (Canvas* canvas : object.GetComponents<Canvas>()) {
@@ -134,6 +139,7 @@ void HandleDown(glm::vec2 position) {
   press.active = true;
   press.pressPosition = press.lastPosition = position;
   const std::vector<RaycastResult> hits = EventSystem::RaycastAll(position);
+  PressesOnUi().push_back(!hits.empty());
   if (hits.empty()) return;
   SceneObject* hit = hits.front().object.Get();
   press.hit = hit;
@@ -286,7 +292,10 @@ std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 screen) {
   return results;
 }
 
+const std::vector<bool>& EventSystem::FramePressesOnUi() { return PressesOnUi(); }
+
 void EventSystem::ProcessFrame() {
+  PressesOnUi().clear();
   for (const PointerEvent& e : Input::PointerEvents()) {
     switch (e.phase) {
       case PointerPhase::Down: HandleDown(e.position); break;
@@ -304,6 +313,9 @@ void EventSystem::Install() {
   (void)installed;
 }
 
-void EventSystem::Reset() { CurrentPress() = Press{}; }
+void EventSystem::Reset() {
+  CurrentPress() = Press{};
+  PressesOnUi().clear();
+}
 
 }  // namespace engine

@@ -32,6 +32,9 @@ class EventSystem {
   static std::vector<RaycastResult> RaycastAll(glm::vec2 screen);
   // Handles the pointer events Input holds for this frame.
   static void ProcessFrame();
+  // For each press of this frame, in order, whether it landed on a UI element (the 3-D gestures leave
+  // those alone).
+  static const std::vector<bool>& FramePressesOnUi();
   // Lays every root screen canvas over the whole screen (the renderer calls it before drawing too).
   static void FitScreenCanvases();
   // Movement in pixels after which a press becomes a drag (and is no longer a click).

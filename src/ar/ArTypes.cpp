@@ -7,6 +7,7 @@
 #include "ar/ClickAnimationFinishedStateMachineBehavior.h"
 #include "ar/ContentContainerView.h"
 #include "ar/CustomImageTargetController.h"
+#include "ar/ClickHotspot.h"
 #include "ar/HotspotView.h"
 #include "ar/ImageTargetButton.h"
 #include "ar/ImageTargetModelFitter.h"
@@ -30,6 +31,7 @@ void RegisterArTypes() {
   engine::TypeRegistry::Register<ImageTargetButton>("ImageTargetButton");
   engine::TypeRegistry::Register<RegisterWorldCanvas>("RegisterWorldCanvas");
   engine::TypeRegistry::Register<HotspotView>("HotspotView");
+  engine::TypeRegistry::Register<ClickHotspot>("ClickHotspot");
   engine::TypeRegistry::Register<ContentContainerView>("ContentContainerView");
   engine::StateMachineBehaviourRegistry::Register<ClickAnimationFinishedStateMachineBehavior>(
       "ClickAnimationFinishedStateMachineBehavior");

@@ -3,6 +3,8 @@
 #include "RenderTestSupport.h"
 
 #include "engine/CameraBackground.h"
+#include "engine/EngineTypes.h"
+#include "engine/ParticleSystem.h"
 #include "render/Light.h"
 #include "render/ModelRenderer.h"
 #include "render/detail/UiGeometry.h"
@@ -135,44 +137,6 @@ TEST_F(OffscreenTest, AScrollViewClipsItsContentToItsRect) {
   EXPECT_EQ(c.outside, 0);
 }
 
-// Writes a unit cube (side 1, centred on the origin) as a .gltf with its .bin beside it.
-std::string WriteCube(const std::filesystem::path& dir, const std::string& binUri = "cube.bin") {
-  std::vector<float> pos;
-  std::vector<float> nrm;
-  std::vector<uint16_t> idx;
-  const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const glm::vec3& n : normals) {
-    const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
-    const glm::vec3 v = glm::cross(n, u);
-    const auto base = static_cast<uint16_t>(pos.size() / 3);
-    for (glm::vec2 k : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-      const glm::vec3 p = 0.5f * (n + k.x * u + k.y * v);
-      pos.insert(pos.end(), {p.x, p.y, p.z});
-      nrm.insert(nrm.end(), {n.x, n.y, n.z});
-    }
-    for (uint16_t i : {0, 1, 2, 0, 2, 3}) idx.push_back(static_cast<uint16_t>(base + i));
-  }
-  std::ofstream bin(dir / "cube.bin", std::ios::binary);
-  bin.write(reinterpret_cast<const char*>(pos.data()), static_cast<std::streamsize>(pos.size() * 4));
-  bin.write(reinterpret_cast<const char*>(nrm.data()), static_cast<std::streamsize>(nrm.size() * 4));
-  bin.write(reinterpret_cast<const char*>(idx.data()), static_cast<std::streamsize>(idx.size() * 2));
-  bin.close();
-  const size_t posBytes = pos.size() * 4, idxBytes = idx.size() * 2;
-  const std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
-    "nodes":[{"mesh":0,"name":"Cube"}],
-    "meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1},"indices":2,"material":0}]}],
-    "materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,1,1,1]}}],
-    "buffers":[{"uri":")" + binUri + R"(","byteLength":)" + std::to_string(2 * posBytes + idxBytes) + R"(}],
-    "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(posBytes) + R"(},
-                   {"buffer":0,"byteOffset":)" + std::to_string(posBytes) + R"(,"byteLength":)" + std::to_string(posBytes) + R"(},
-                   {"buffer":0,"byteOffset":)" + std::to_string(2 * posBytes) + R"(,"byteLength":)" + std::to_string(idxBytes) + R"(}],
-    "accessors":[{"bufferView":0,"componentType":5126,"count":24,"type":"VEC3","min":[-0.5,-0.5,-0.5],"max":[0.5,0.5,0.5]},
-                 {"bufferView":1,"componentType":5126,"count":24,"type":"VEC3"},
-                 {"bufferView":2,"componentType":5123,"count":36,"type":"SCALAR"}]})";
-  const auto path = dir / "cube.gltf";
-  std::ofstream(path) << json;
-  return path.string();
-}
 
 TEST_F(OffscreenTest, AModelsSilhouetteCoversTheProjectedArea) {
   const auto dir = TempDir("cube");
@@ -222,6 +186,71 @@ TEST_F(OffscreenTest, CamerasDrawInDepthOrderAndOnlyTheLayersTheySee) {
   ASSERT_EQ(list.passes.size(), 3u);  // two cameras and the screen overlay
   EXPECT_TRUE(list.passes[0].meshes.empty());
   EXPECT_EQ(list.passes[1].meshes.size(), 1u);
+}
+
+TEST_F(OffscreenTest, ARendererBesideAModelTintsItAndHidesItWhenSwitchedOff) {
+  const std::string cube = WriteCube(TempDir("tint"));
+  AddCamera({0, 0, 0, 1}, 60.0f);
+  engine::SceneObject::Create("Sun")->AddComponent<Light>()->intensity = 1.0f;
+  auto* model = engine::SceneObject::Create("Cube");
+  model->transform().localPosition = {0, 0, 5.5f};
+  model->AddComponent<ModelRenderer>()->model = cube;
+  auto* renderer = model->AddComponent<engine::Renderer>();
+  renderer->material()->color = {0.0f, 1.0f, 0.0f, 1.0f};  // this object's own copy turns green
+  glm::vec4 centre = PixelAt(Draw(), kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.g, 0.1f);
+  EXPECT_LT(centre.r, 0.02f);
+  EXPECT_LT(centre.b, 0.02f);
+  renderer->SetEnabled(false);
+  centre = PixelAt(Draw(), kWidth / 2, kHeight / 2);
+  EXPECT_LT(std::max({centre.r, centre.g, centre.b}), 0.02f);
+}
+
+TEST_F(OffscreenTest, ParticlesAreDrawnAsCameraFacingDotsInTheirColour) {
+  AddCamera({0, 0, 0, 1}, 60.0f);
+  auto* effect = engine::SceneObject::Create("Sparks");
+  effect->transform().localPosition = {0, 0, 5};
+  auto* ps = effect->AddComponent<engine::ParticleSystem>();
+  ps->rateOverTime = 0.0f;
+  ps->startSpeed = 0.0f;
+  ps->startLifetime = 10.0f;
+  ps->startSize = 1.0f;
+  ps->startColor = {1.0f, 0.2f, 0.0f, 1.0f};
+  ps->endColor = glm::vec4(1.0f);
+  ps->Emit(1);
+  const ImageData frame = Draw();
+  // One unit at 5 units away covers 1 / 5 / tan(30°) of half the frame's height.
+  const float sidePx = 1.0f / 5.0f / std::tan(glm::radians(30.0f)) * (kHeight / 2.0f);
+  const int left = static_cast<int>(kWidth / 2 - sidePx / 2), bottom = static_cast<int>(kHeight / 2 - sidePx / 2);
+  // A soft round dot: opaque at the centre, fading to nothing at the square's edge, so the pixels brighter
+  // than 0.3 in red form a disc of 0.7 of the half side: about 0.38 of the square.
+  const Coverage c = CountBright(frame, {left - 1, bottom - 1, static_cast<int>(sidePx) + 3, static_cast<int>(sidePx) + 3}, 0.3f);
+  EXPECT_NEAR(c.inside, 0.385f * sidePx * sidePx, 0.1f * sidePx * sidePx);
+  EXPECT_EQ(c.outside, 0);
+  const glm::vec4 centre = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_NEAR(centre.r, 1.0f, 0.1f);
+  EXPECT_NEAR(centre.g / centre.r, 0.2f, 0.05f);
+  EXPECT_LT(PixelAt(frame, left + 1, bottom + 1).r, 0.1f);  // the square's corner stays dark
+  // A shower of small ones rising from below, as a screenshot to look at.
+  effect->transform().localPosition = {0, -1.5f, 5};
+  ps->Clear();
+  ps->startSize = 0.08f;
+  ps->startSpeed = 2.0f;
+  ps->shapeAngle = 25.0f;
+  ps->startLifetime = 1.2f;
+  ps->rateOverTime = 300.0f;
+  ps->startColor = {1.0f, 0.8f, 0.2f, 1.0f};
+  ps->endColor = {1.0f, 0.2f, 0.0f, 0.0f};
+  ps->gravityModifier = 0.3f;
+  ps->endSize = 0.3f;
+  engine::RegisterEngineTypes();  // the frame loop simulates particle systems
+  ps->Play();
+  for (int i = 0; i < 30; ++i) Draw();
+  const ImageData shower = Draw();
+  EXPECT_GT(CountBright(shower, {0, 0, kWidth, kHeight}, 0.2f).inside, 200);
+  const auto dir = TempDir("particles");
+  std::string error;
+  ASSERT_TRUE(shower.WritePng((dir / "particles.png").string(), error)) << error;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <functional>
 
 namespace render::test {
@@ -83,6 +85,45 @@ inline Coverage CountBright(const ImageData& img, glm::ivec4 box, float threshol
     }
   }
   return c;
+}
+
+// Writes a unit cube (side 1, centred on the origin) as a .gltf with its .bin beside it.
+inline std::string WriteCube(const std::filesystem::path& dir, const std::string& binUri = "cube.bin") {
+  std::vector<float> pos;
+  std::vector<float> nrm;
+  std::vector<uint16_t> idx;
+  const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const glm::vec3& n : normals) {
+    const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    const glm::vec3 v = glm::cross(n, u);
+    const auto base = static_cast<uint16_t>(pos.size() / 3);
+    for (glm::vec2 k : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+      const glm::vec3 p = 0.5f * (n + k.x * u + k.y * v);
+      pos.insert(pos.end(), {p.x, p.y, p.z});
+      nrm.insert(nrm.end(), {n.x, n.y, n.z});
+    }
+    for (uint16_t i : {0, 1, 2, 0, 2, 3}) idx.push_back(static_cast<uint16_t>(base + i));
+  }
+  std::ofstream bin(dir / "cube.bin", std::ios::binary);
+  bin.write(reinterpret_cast<const char*>(pos.data()), static_cast<std::streamsize>(pos.size() * 4));
+  bin.write(reinterpret_cast<const char*>(nrm.data()), static_cast<std::streamsize>(nrm.size() * 4));
+  bin.write(reinterpret_cast<const char*>(idx.data()), static_cast<std::streamsize>(idx.size() * 2));
+  bin.close();
+  const size_t posBytes = pos.size() * 4, idxBytes = idx.size() * 2;
+  const std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+    "nodes":[{"mesh":0,"name":"Cube"}],
+    "meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1},"indices":2,"material":0}]}],
+    "materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,1,1,1]}}],
+    "buffers":[{"uri":")" + binUri + R"(","byteLength":)" + std::to_string(2 * posBytes + idxBytes) + R"(}],
+    "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(posBytes) + R"(},
+                   {"buffer":0,"byteOffset":)" + std::to_string(posBytes) + R"(,"byteLength":)" + std::to_string(posBytes) + R"(},
+                   {"buffer":0,"byteOffset":)" + std::to_string(2 * posBytes) + R"(,"byteLength":)" + std::to_string(idxBytes) + R"(}],
+    "accessors":[{"bufferView":0,"componentType":5126,"count":24,"type":"VEC3","min":[-0.5,-0.5,-0.5],"max":[0.5,0.5,0.5]},
+                 {"bufferView":1,"componentType":5126,"count":24,"type":"VEC3"},
+                 {"bufferView":2,"componentType":5123,"count":36,"type":"SCALAR"}]})";
+  const auto path = dir / "cube.gltf";
+  std::ofstream(path) << json;
+  return path.string();
 }
 
 }  // namespace render::test

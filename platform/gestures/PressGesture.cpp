@@ -1,0 +1,7 @@
+#include "gestures/PressGesture.h"
+
+namespace gestures {
+
+void PressGesture::Reflect(engine::TypeBuilder<PressGesture>&) {}
+
+}  // namespace gestures

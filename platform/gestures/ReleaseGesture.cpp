@@ -1,0 +1,7 @@
+#include "gestures/ReleaseGesture.h"
+
+namespace gestures {
+
+void ReleaseGesture::Reflect(engine::TypeBuilder<ReleaseGesture>&) {}
+
+}  // namespace gestures

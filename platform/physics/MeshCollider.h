@@ -1,0 +1,39 @@
+#pragma once
+// A triangle mesh: the glTF model named by `model` (relative to the packaged assets folder, like a
+// ModelRenderer's), else the model of the object's ModelRenderer, else triangles set in code. On a
+// dynamic body, or with `convex` set, the mesh's convex hull is used (Bullet moves no concave meshes).
+// A model that cannot be read is one error line and no collider.
+
+#include "physics/Collider.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace physics {
+
+class MeshCollider : public Collider {
+ public:
+  std::string model;
+  bool convex = false;
+
+  // Triangles in the object's space; replaces whatever model the collider had.
+  void SetMesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices);
+  const std::vector<glm::vec3>& vertices() const { return vertices_; }
+  const std::vector<uint32_t>& indices() const { return indices_; }
+  // Counts changes of the mesh, so the world knows when to rebuild the shape.
+  int meshRevision() const { return revision_; }
+  // Reads the model named by `model` (or the renderer's) into the mesh once; false with an error text.
+  bool LoadModelMesh(std::string& error);
+
+  ColliderKind kind() const override { return ColliderKind::Mesh; }
+  static void Reflect(engine::TypeBuilder<MeshCollider>& t);
+
+ private:
+  std::vector<glm::vec3> vertices_;
+  std::vector<uint32_t> indices_;
+  std::string loadedModel_;
+  int revision_ = 0;
+};
+
+}  // namespace physics
