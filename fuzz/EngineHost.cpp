@@ -12,6 +12,7 @@
 #include "engine/Time.h"
 #include "gestures/GestureTypes.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
+#include "kit/KitTypes.h"
 #include "localization/LocalizationManager.h"
 #include "physics/PhysicsTypes.h"
 #include "render/RenderSystem.h"
@@ -43,6 +44,7 @@ void InitEngine() {
   RegisterVideoPlayerTypes();
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
+  RegisterKitTypes();
   // Localised labels look their texts up as they wake, as in the app.
   localization::LocalizationManager::LoadTerms((SourceDir() / "assets" / "localization" / "terms.csv").string());
   ResetEngine();

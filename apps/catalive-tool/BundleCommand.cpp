@@ -24,6 +24,7 @@
 #include "engine/SceneObject.h"
 #include "gestures/GestureTypes.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
+#include "kit/KitTypes.h"
 #include "physics/PhysicsTypes.h"
 #include "render/RenderSystem.h"
 #include "ui/UIWidgets.h"
@@ -107,6 +108,7 @@ class BundleCommand : public ToolCommand {
       engine::RegisterAnimationTypes();
       physics::RegisterPhysicsTypes();
       gestures::RegisterGestureTypes();
+      RegisterKitTypes();
       engine::Log::SetTerminalEnabled(false);
     }
     for (const auto& name : bundle->GetAllScenePaths()) {

@@ -32,6 +32,7 @@
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
 #include "gestures/GestureTypes.h"
+#include "kit/KitTypes.h"
 #include "physics/PhysicsTypes.h"
 #include "render/GraphicsWindow.h"
 #include "render/RenderSystem.h"
@@ -314,6 +315,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   RegisterVideoPlayerTypes();
   physics::RegisterPhysicsTypes();
   gestures::RegisterGestureTypes();
+  RegisterKitTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {

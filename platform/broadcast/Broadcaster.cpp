@@ -138,6 +138,11 @@ Event* BeginDelivery(std::string_view name, const Signature& signature) {
   return event;
 }
 
+bool Accepts(std::string_view name, const Signature& signature) {
+  const Event* event = Find(name);
+  return event == nullptr || event->alive == 0 || event->signature == signature.type;
+}
+
 std::size_t DeliveryCount(Event& event) { return event.listeners.size(); }
 
 const Listener* DeliveryListener(Event& event, std::size_t index) {

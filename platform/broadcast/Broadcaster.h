@@ -93,6 +93,7 @@ ListenerId Add(std::string_view name, const Signature& signature, Listener&& lis
 bool RemoveMethod(std::string_view name, const Signature& signature, void* receiver, const MethodKey& method);
 // The event with this name ready for delivery, or nullptr (no listeners, or refused arguments).
 Event* BeginDelivery(std::string_view name, const Signature& signature);
+bool Accepts(std::string_view name, const Signature& signature);
 std::size_t DeliveryCount(Event& event);
 const Listener* DeliveryListener(Event& event, std::size_t index);
 void EndDelivery(Event& event);
@@ -173,6 +174,12 @@ class Broadcaster {
   }
 
   static std::size_t ListenerCount(std::string_view name);
+  // Whether a listener or broadcast with these argument types would be taken (the name has no
+  // listeners, or its listeners take these types); lets callers name the culprit in their own line.
+  template <class... A>
+  static bool Accepts(std::string_view name) {
+    return detail::Accepts(name, detail::SignatureOf<A...>());
+  }
 
   // Permanent names keep their listeners through DropNonPermanentListeners. None is permanent by default.
   static void SetPermanent(std::string_view name, bool permanent);

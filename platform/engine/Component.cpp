@@ -75,6 +75,18 @@ bool Component::CallOperation(const std::string& operation, int argument) {
   return true;
 }
 
-const TypeInfo* Component::Type() const { return TypeRegistry::Find(std::type_index(typeid(*this))); }
+bool Component::CallOperation(const std::string& operation, const std::string& argument) {
+  const TypeInfo* type = Type();
+  if (!type) return false;
+  const auto* op = type->FindTextOperation(operation);
+  if (!op) return false;
+  (*op)(*this, argument);
+  return true;
+}
+
+const TypeInfo* Component::Type() const {
+  if (!type_) type_ = TypeRegistry::Find(std::type_index(typeid(*this)));
+  return type_;
+}
 
 }  // namespace engine

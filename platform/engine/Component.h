@@ -40,6 +40,7 @@ class Component : public Object {
   // Runs a named operation of this component's type; false when the type has none of that name.
   bool CallOperation(const std::string& operation);
   bool CallOperation(const std::string& operation, int argument);
+  bool CallOperation(const std::string& operation, const std::string& argument);
 
   // The registered type description of the most derived class, or null when it is not registered.
   const TypeInfo* Type() const;
@@ -65,6 +66,7 @@ class Component : public Object {
   bool started_ = false;
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
+  mutable const TypeInfo* type_ = nullptr;  // found once: operations by name are looked up per call
 };
 
 }  // namespace engine

@@ -50,7 +50,9 @@ void DelayedCalls::RunDue() {
   }
   if (firing_.empty()) return;
   calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.cancelled; }), calls_.end());
-  std::stable_sort(firing_.begin(), firing_.end(), [](const Call& a, const Call& b) { return a.due < b.due; });
+  // Calls are mostly scheduled in the order they fall due; sort only when they are not.
+  auto earlier = [](const Call& a, const Call& b) { return a.due < b.due; };
+  if (!std::is_sorted(firing_.begin(), firing_.end(), earlier)) std::stable_sort(firing_.begin(), firing_.end(), earlier);
   // Index loop, checked each time: a call may cancel calls that fell due with it.
   for (size_t i = 0; i < firing_.size(); ++i) {
     if (firing_[i].cancelled) continue;

@@ -43,6 +43,15 @@ const std::function<void(Component&, int)>* TypeInfo::FindIntOperation(std::stri
   return nullptr;
 }
 
+const std::function<void(Component&, const std::string&)>* TypeInfo::FindTextOperation(
+    std::string_view operation) const {
+  for (const TypeInfo* t = this; t; t = t->base) {
+    auto it = t->textOperations.find(operation);
+    if (it != t->textOperations.end()) return &it->second;
+  }
+  return nullptr;
+}
+
 bool TypeInfo::IsA(std::string_view typeName) const {
   for (const TypeInfo* t = this; t; t = t->base) {
     if (t->name == typeName) return true;

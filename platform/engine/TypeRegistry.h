@@ -35,11 +35,13 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::map<std::string, std::function<void(Component&)>, std::less<>> operations;
   std::map<std::string, std::function<void(Component&, int)>, std::less<>> intOperations;
+  std::map<std::string, std::function<void(Component&, const std::string&)>, std::less<>> textOperations;
   const TypeInfo* base = nullptr;
 
   const FieldInfo* FindField(std::string_view field) const;
   const std::function<void(Component&)>* FindOperation(std::string_view operation) const;
   const std::function<void(Component&, int)>* FindIntOperation(std::string_view operation) const;
+  const std::function<void(Component&, const std::string&)>* FindTextOperation(std::string_view operation) const;
   bool IsA(std::string_view typeName) const;
 };
 
@@ -79,6 +81,14 @@ class TypeBuilder {
   TypeBuilder& Operation(const std::string& name, void (C::*method)(int)) {
     static_assert(std::is_base_of_v<C, T>);
     info_.intOperations[name] = [method](Component& c, int arg) { (static_cast<T&>(c).*method)(arg); };
+    return *this;
+  }
+
+  // An operation with one text argument (tween completions name theirs with a parameter).
+  template <class C>
+  TypeBuilder& Operation(const std::string& name, void (C::*method)(const std::string&)) {
+    static_assert(std::is_base_of_v<C, T>);
+    info_.textOperations[name] = [method](Component& c, const std::string& arg) { (static_cast<T&>(c).*method)(arg); };
     return *this;
   }
 
