@@ -25,6 +25,10 @@ double MsSince(Clock::time_point start) {
 constexpr int kFlowWindow = 15;
 constexpr int kFlowLevels = 3;
 constexpr size_t kMaxFlowPoints = 48;
+constexpr double kRefindSeconds = 2.0;     // a page lost this recently is found again in one frame
+constexpr double kSlowMovePixels = 8.0;    // a corner moving less than this per frame is a slow move
+constexpr double kCoveredMinShare = 0.12;  // of the frame: smaller pages keep the full checks
+constexpr double kBunchedShare = 0.4;      // flow inliers covering less of the page than this are bunched
 
 std::string SizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
@@ -69,7 +73,8 @@ void ImageTracker::SetSettings(const TrackerSettings& settings) {
 
 void ImageTracker::Reset() {
   tracks_.clear();
-  prevPyramid_.clear();
+  recentlyLost_.clear();
+  havePrevious_ = false;
   frameSize_ = cv::Size();
   intrinsics_.reset();
   framesSinceRecognition_ = 1 << 20;
@@ -98,7 +103,12 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   const TargetEntry* target = db_.Find(track.id);
   if (!target) return false;
   cv::Matx33d prediction = track.h;
-  if (!prevPyramid_.empty()) {
+  // A page wholly in the frame that loses points is covered (a hand): it is followed by what stays visible.
+  // A page partly out of the frame (a swing) keeps the stricter checks.
+  bool wholeInView = true;
+  const cv::Rect2d frameRect(0, 0, gray.cols, gray.rows);
+  for (const auto& c : detail::TransformCorners(track.h, target->ImageCorners())) wholeInView = wholeInView && frameRect.contains(c);
+  if (havePrevious_) {
     // Follow the page from the previous frame first, so large moves are caught before the fine alignment.
     const int level = detail::TemplateAligner::LevelFor(*target, track.h);
     const cv::Matx33d w = track.h * target->LevelToOriginal(level);
@@ -127,7 +137,24 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
       if (a.size() >= 8) {
         std::vector<uchar> inl;
         cv::Mat f = cv::findHomography(a, b, cv::RANSAC, 3.0, inl, 200, 0.99);
-        if (!f.empty() && cv::countNonZero(inl) >= 8) prediction = cv::Matx33d(f) * track.h;
+        if (!f.empty() && cv::countNonZero(inl) >= 8) {
+          prediction = cv::Matx33d(f) * track.h;
+          // Points bunched on part of a page wholly in view (a hand over the rest) pin the homography down
+          // there only; an affine motion of the same points keeps the hidden corners steady.
+          std::vector<cv::Point2f> kept, hull;
+          for (size_t i = 0; i < a.size(); ++i) {
+            if (inl[i]) kept.push_back(a[i]);
+          }
+          cv::convexHull(kept, hull);
+          const double pageArea = std::abs(detail::QuadArea(detail::TransformCorners(track.h, target->ImageCorners())));
+          if (wholeInView && cv::contourArea(hull) < kBunchedShare * pageArea) {
+            cv::Mat m = cv::estimateAffine2D(a, b, cv::noArray(), cv::RANSAC, 3.0, 200, 0.99);
+            if (!m.empty()) {
+              prediction = cv::Matx33d(m.at<double>(0, 0), m.at<double>(0, 1), m.at<double>(0, 2), m.at<double>(1, 0),
+                                       m.at<double>(1, 1), m.at<double>(1, 2), 0, 0, 1) * track.h;
+            }
+          }
+        }
       }
     }
   }
@@ -136,6 +163,19 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   align.maxPoints = 96;
   align.window = 11;
   align.flowLevels = 1;
+  // A hand may hide more than half of a tracked page: a fifth of the points agreeing within 1.5 px on one
+  // homography is still a page that is there.
+  // Only for a page that moves slowly: in a fast swing motion blur, not a hand, is what costs points, and a
+  // blurred page must pass the full checks.
+  const double moved = detail::MaxCornerDistance(detail::TransformCorners(prediction, target->ImageCorners()),
+                                                 detail::TransformCorners(track.h, target->ImageCorners()));
+  // And only for a page large enough on screen for a fifth of its points to be many.
+  const double onScreen = std::abs(detail::QuadArea(detail::TransformCorners(prediction, target->ImageCorners())));
+  if (wholeInView && moved < kSlowMovePixels && onScreen > kCoveredMinShare * gray.cols * gray.rows) {
+    align.minInliers = 14;
+    align.minInlierRatio = 0.2;
+    align.affineWhenBunched = true;
+  }
   const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction, align);
   if (!aligned.ok) return false;
   if (!ShowableQuad(detail::TransformCorners(aligned.homography, target->ImageCorners()), gray.size())) return false;
@@ -205,7 +245,10 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
   gray = detail::Denoise(gray, detail::EstimateNoise(gray(centre & cv::Rect(0, 0, gray.cols, gray.rows))));
 
   auto dropTrack = [&](size_t i) {
-    if (tracks_[i].found) result.events.push_back({TargetEventKind::Lost, tracks_[i].id, tracks_[i].name});
+    if (tracks_[i].found) {
+      result.events.push_back({TargetEventKind::Lost, tracks_[i].id, tracks_[i].name});
+      recentlyLost_[tracks_[i].id] = timestamp;
+    }
     tracks_.erase(tracks_.begin() + ptrdiff_t(i));
   };
 
@@ -213,7 +256,8 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
     engine::Log::Warning("ImageTracker::ProcessFrame(): frame size changed from " + SizeText(frameSize_) + " to " +
                          SizeText(gray.size()) + "; tracking restarted");
     while (!tracks_.empty()) dropTrack(tracks_.size() - 1);
-    prevPyramid_.clear();
+    recentlyLost_.clear();  // a new start: pages must prove themselves again
+    havePrevious_ = false;
     intrinsics_.reset();
   }
   if (gray.size() != frameSize_ || !intrinsics_) {
@@ -229,8 +273,12 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
 
   // Tracking.
   const auto trackStart = Clock::now();
-  currPyramid_.clear();
-  if (!tracks_.empty()) cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+  // The pyramids' buffers are reused from frame to frame (same size), which saves faulting in megabytes.
+  bool pyramidBuilt = false;
+  if (!tracks_.empty()) {
+    cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+    pyramidBuilt = true;
+  }
   for (size_t i = tracks_.size(); i-- > 0;) {
     Track& t = tracks_[i];
     t.measured = TrackPage(t, gray);
@@ -278,6 +326,12 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
         t.id = d.id;
         t.name = db_.Find(d.id)->name;
         t.filter.SetSettings(settings_.filter);
+        // A page lost moments ago (a fast swing, a hand passing) and recognised again has already proved
+        // itself: it is found in this frame instead of waiting for a second one.
+        const auto lost = recentlyLost_.find(d.id);
+        if (lost != recentlyLost_.end() && timestamp > lost->second && timestamp - lost->second <= kRefindSeconds) {
+          t.seen = settings_.framesBeforeFound - 1;
+        }
         tracks_.push_back(std::move(t));
         it = tracks_.end() - 1;
       } else {
@@ -313,10 +367,11 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
   }
 
   if (!tracks_.empty()) {
-    if (currPyramid_.empty()) cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+    if (!pyramidBuilt) cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
     prevPyramid_.swap(currPyramid_);
+    havePrevious_ = true;
   } else {
-    prevPyramid_.clear();
+    havePrevious_ = false;
   }
   result.totalMs = MsSince(start);
   return result;

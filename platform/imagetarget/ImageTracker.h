@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -66,6 +67,8 @@ class ImageTracker {
   std::vector<Track> tracks_;
   std::vector<cv::Mat> prevPyramid_;
   std::vector<cv::Mat> currPyramid_;
+  bool havePrevious_ = false;  // prevPyramid_ holds the last frame
+  std::unordered_map<TargetId, double> recentlyLost_;  // when each page was last lost (timestamp)
   cv::Size frameSize_;
   std::optional<CameraIntrinsics> intrinsics_;
   uint64_t dbGeneration_ = 0;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "imagetarget/detail/Geometry.h"
@@ -16,15 +17,26 @@ PlainOrbBaseline::PlainOrbBaseline(const TargetDatabase& database, int minInlier
   std::vector<cv::Mat> train;
   for (TargetId id : database.Ids()) {
     const TargetEntry* e = database.Find(id);
+    // The database keeps only what its own matching needs, so the plain detector reads the page's file
+    // again; a target added from memory has none and is left out.
+    cv::Mat image;
+    try {
+      image = cv::imread(e->source, cv::IMREAD_GRAYSCALE);
+    } catch (const cv::Exception&) {
+      image.release();
+    }
+    if (image.empty()) continue;
+    const cv::Mat gray = TargetDatabase::PrepareTemplate(image);
     std::vector<cv::KeyPoint> kps;
     cv::Mat desc;
-    targetOrb->detectAndCompute(e->pyramid.front(), cv::Mat(), kps, desc);
+    targetOrb->detectAndCompute(gray, cv::Mat(), kps, desc);
     if (desc.empty()) continue;
     Target t;
     t.id = id;
     t.name = e->name;
     t.corners = e->ImageCorners();
-    const cv::Matx33d toOriginal = e->LevelToOriginal(0);
+    const cv::Matx33d toOriginal =
+        detail::ScaledToOriginal(double(gray.cols) / e->imageSize.width, double(gray.rows) / e->imageSize.height);
     for (const auto& k : kps) {
       const cv::Point2d p = detail::Apply(toOriginal, cv::Point2d(k.pt));
       t.points.emplace_back(float(p.x), float(p.y));

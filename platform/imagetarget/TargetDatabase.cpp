@@ -186,26 +186,32 @@ TargetDatabase::AddResult TargetDatabase::AddImage(const std::string& name, cons
     entry->shapes.emplace_back(k.angle, float(k.size * sx));
   }
   entry->descriptors = features.descriptors;
+  entry->frontalFeatures = features.descriptors.rows;
   AddTiltedViews(gray, sx, sy, *entry);
-  entry->pyramid.push_back(gray);
-  while (entry->pyramid.size() < 4) {
-    const cv::Mat& last = entry->pyramid.back();
+  std::vector<cv::Mat> pyramid{gray};
+  while (pyramid.size() < 4) {
+    const cv::Mat& last = pyramid.back();
     if (std::min(last.cols, last.rows) / 2 < kMinLevelSide) break;
     cv::Mat down;
     cv::pyrDown(last, down);
-    entry->pyramid.push_back(down);
+    pyramid.push_back(down);
   }
-  for (const auto& level : entry->pyramid) {
+  for (const auto& level : pyramid) {
     entry->trackPoints.push_back(TrackPoints(level));
     entry->contrast.push_back(detail::LocalContrast(level));
   }
 
   if (shards_.empty() || lastShardTargets_ >= settings_.targetsPerShard) {
     shards_.push_back(std::make_unique<detail::HammingIndex>());
+    tiltedShards_.push_back(std::make_unique<detail::HammingIndex>());
     lastShardTargets_ = 0;
   }
   entry->shard = int(shards_.size()) - 1;
-  entry->firstIndexEntry = shards_.back()->Add(entry->descriptors, entry->id);
+  const int frontal = entry->frontalFeatures;
+  entry->firstIndexEntry = shards_.back()->Add(entry->descriptors.rowRange(0, frontal), entry->id);
+  if (entry->descriptors.rows > frontal) {
+    entry->firstTiltedEntry = tiltedShards_.back()->Add(entry->descriptors.rowRange(frontal, entry->descriptors.rows), entry->id);
+  }
   ++lastShardTargets_;
 
   const TargetId id = entry->id;
@@ -218,6 +224,7 @@ TargetDatabase::AddResult TargetDatabase::AddImage(const std::string& name, cons
 bool TargetDatabase::RemoveTarget(TargetId id) {
   if (id < 0 || size_t(id) >= entries_.size() || !entries_[size_t(id)]) return false;
   shards_[size_t(entries_[size_t(id)]->shard)]->SetOwnerActive(id, false);
+  tiltedShards_[size_t(entries_[size_t(id)]->shard)]->SetOwnerActive(id, false);
   entries_[size_t(id)].reset();
   --count_;
   ++generation_;
@@ -228,6 +235,7 @@ void TargetDatabase::Clear() {
   // Ids are not reused, so a tracker holding an old id cannot confuse it with a new target.
   for (auto& e : entries_) e.reset();
   shards_.clear();
+  tiltedShards_.clear();
   lastShardTargets_ = 0;
   count_ = 0;
   ++generation_;
@@ -256,6 +264,7 @@ std::vector<TargetId> TargetDatabase::Ids() const {
 size_t TargetDatabase::IndexMemoryBytes() const {
   size_t bytes = 0;
   for (const auto& s : shards_) bytes += s->MemoryBytes();
+  for (const auto& s : tiltedShards_) bytes += s->MemoryBytes();
   return bytes;
 }
 

@@ -57,7 +57,11 @@ class TargetDatabase {
   uint64_t Generation() const { return generation_; }
 
   int ShardCount() const { return int(shards_.size()); }
+  // The features of each shard's targets as printed (frontal) and those of their tilted views, in separate
+  // indices: the frontal ones are searched first, so a large database stays as quick to search as without
+  // the tilted views, which are searched while time remains.
   const detail::HammingIndex& Shard(int shard) const { return *shards_[size_t(shard)]; }
+  const detail::HammingIndex& TiltedShard(int shard) const { return *tiltedShards_[size_t(shard)]; }
   size_t IndexMemoryBytes() const;
 
   // Grey image at the resolution targets are stored at (longest side at most kTemplateMaxSide).
@@ -69,6 +73,7 @@ class TargetDatabase {
   DatabaseSettings settings_;
   std::vector<std::unique_ptr<TargetEntry>> entries_;  // by id; removed ones are null
   std::vector<std::unique_ptr<detail::HammingIndex>> shards_;
+  std::vector<std::unique_ptr<detail::HammingIndex>> tiltedShards_;
   int lastShardTargets_ = 0;
   size_t count_ = 0;
   uint64_t generation_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // One target held by a TargetDatabase: its name, printed size, features for recognition, and a small
-// grey-level pyramid with trackable points for frame-to-frame tracking. Built only by TargetDatabase.
+// contrast-normalised pyramid with trackable points for frame-to-frame tracking. Built only by TargetDatabase.
 
 #include <cstdint>
 #include <string>
@@ -25,13 +25,16 @@ class TargetEntry {
   std::vector<cv::Point2f> keypoints;  // in original pixels, row for row with descriptors
   std::vector<cv::Vec2f> shapes;       // per keypoint: ORB orientation (degrees) and size (original pixels)
   cv::Mat descriptors;                 // CV_8U, 32 bytes per row
-  std::vector<cv::Mat> pyramid;        // grey template, level 0 at most TargetDatabase::kTemplateMaxSide
-  std::vector<cv::Mat> contrast;       // the pyramid's levels, locally contrast-normalised, for alignment
+  int frontalFeatures = 0;             // rows of the page as printed; the rest come from its tilted views
+  // The template's pyramid, level 0 at most TargetDatabase::kTemplateMaxSide, locally contrast-normalised
+  // (all that alignment compares; the grey levels are not kept).
+  std::vector<cv::Mat> contrast;
   std::vector<std::vector<cv::Point2f>> trackPoints;  // per level, in that level's pixels
   QualityReport quality;
 
   int shard = 0;
-  uint32_t firstIndexEntry = 0;
+  uint32_t firstIndexEntry = 0;   // of the frontal features in the shard's index
+  uint32_t firstTiltedEntry = 0;  // of the tilted views' features in the shard's tilted index
 
   // Maps pixel coordinates of a pyramid level to original image pixels.
   cv::Matx33d LevelToOriginal(int level) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <opencv2/imgproc.hpp>
 
@@ -16,12 +17,23 @@ constexpr double kWantedSpread = 52.0;
 }  // namespace
 
 double EstimateNoise(const cv::Mat& gray) {
-  // The mean absolute response of a kernel that cancels planes and most edges (Immerkaer's method).
+  // The mean absolute response of a kernel that cancels planes and most edges (Immerkaer's method), over
+  // the inner pixels; runs on every frame, so in integers and without temporaries.
+  CV_Assert(gray.type() == CV_8UC1);
   if (gray.cols < 3 || gray.rows < 3) return 0;
-  static const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 1, -2, 1, -2, 4, -2, 1, -2, 1);
-  cv::Mat response;
-  cv::filter2D(gray, response, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT);
-  const double meanAbs = cv::mean(cv::abs(response))[0];
+  int64_t sum = 0;
+  for (int y = 1; y + 1 < gray.rows; ++y) {
+    const uint8_t* a = gray.ptr<uint8_t>(y - 1);
+    const uint8_t* b = gray.ptr<uint8_t>(y);
+    const uint8_t* c = gray.ptr<uint8_t>(y + 1);
+    int rowSum = 0;
+    for (int x = 1; x + 1 < gray.cols; ++x) {
+      const int r = a[x - 1] - 2 * a[x] + a[x + 1] - 2 * (b[x - 1] - 2 * b[x] + b[x + 1]) + c[x - 1] - 2 * c[x] + c[x + 1];
+      rowSum += r < 0 ? -r : r;
+    }
+    sum += rowSum;
+  }
+  const double meanAbs = double(sum) / (double(gray.cols - 2) * double(gray.rows - 2));
   return std::sqrt(CV_PI / 2) * meanAbs / 6.0;
 }
 

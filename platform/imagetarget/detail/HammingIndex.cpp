@@ -60,12 +60,24 @@ void HammingIndex::SetOwnerActive(int owner, bool active) {
 void HammingIndex::Search(const uint8_t* query, IndexMatch& best, IndexMatch& second) const {
   best = IndexMatch{};
   second = IndexMatch{};
-  for (int t = 0; t < tables_; ++t) {
-    // Crowded buckets hold features common to many targets; a few of them say enough, and capping the scan
-    // keeps a query's cost bounded however large the database grows.
-    int scanned = 0;
-    for (uint32_t e = heads_[(size_t(t) << keyBits_) + Key(query, t)]; e != kNone && scanned < kMaxBucketScan;
-         e = next_[size_t(e) * size_t(tables_) + size_t(t)], ++scanned) {
+  // Crowded buckets hold features common to many targets; a few of them say enough, and capping the scan
+  // keeps a query's cost bounded however large the database grows. The tables' bucket chains are walked
+  // side by side, a step of each in turn, so their memory reads overlap instead of waiting on each other.
+  constexpr int kMaxTables = 16;
+  uint32_t at[kMaxTables];
+  const int tables = std::min(tables_, kMaxTables);
+  for (int t = 0; t < tables; ++t) {
+    at[t] = heads_[(size_t(t) << keyBits_) + Key(query, t)];
+    if (at[t] != kNone) __builtin_prefetch(&entries_[at[t]]);
+  }
+  for (int step = 0; step < kMaxBucketScan; ++step) {
+    bool any = false;
+    for (int t = 0; t < tables; ++t) {
+      const uint32_t e = at[t];
+      if (e == kNone) continue;
+      any = true;
+      at[t] = next_[size_t(e) * size_t(tables_) + size_t(t)];
+      if (at[t] != kNone) __builtin_prefetch(&entries_[at[t]]);
       if (e == best.entry || e == second.entry) continue;  // met again in another table
       const Entry& entry = entries_[e];
       if (!ownerActive_[size_t(entry.owner)]) continue;
@@ -77,6 +89,7 @@ void HammingIndex::Search(const uint8_t* query, IndexMatch& best, IndexMatch& se
         second = {e, d};
       }
     }
+    if (!any) break;
   }
 }
 

@@ -7,7 +7,14 @@
 
 namespace imagetarget::detail {
 
-// 8-bit result: 128 + 40 * (pixel - local mean) / local spread, clipped.
+// 8-bit result: 128 + 40 * (pixel - local mean) / local spread, clipped. `gray` is CV_8UC1.
 cv::Mat LocalContrast(const cv::Mat& gray, int window = 9);
+// The same into `out`, whose buffer is reused when it has the size already.
+void LocalContrast(const cv::Mat& gray, cv::Mat& out, int window = 9);
+
+// An image of `size` and `type` over the bytes of `buffer`, which grows when needed and is otherwise reused:
+// per-frame work that needs an image of a changing size allocates (and faults in) no new memory. The result
+// is valid until the buffer is next used.
+cv::Mat ScratchArea(cv::Mat& buffer, cv::Size size, int type);
 
 }  // namespace imagetarget::detail

@@ -62,30 +62,70 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   for (int k = 0; k < wanted; ++k) voters.push_back(int(int64_t(k) * total / wanted));
   std::unordered_map<TargetId, int> votes;
   std::unordered_map<TargetId, std::vector<std::pair<int, int>>> indexMatches;  // (frame feature, target keypoint)
-  const int shards = db.ShardCount();
-  if (shardCursor_ >= shards) shardCursor_ = 0;
-  for (int n = 0; n < shards; ++n) {
-    const int s = (shardCursor_ + n) % shards;
-    const auto shardStart = Clock::now();
-    const HammingIndex& index = db.Shard(s);
+  // The frontal index of every shard first, then, when all of them fitted in the budget, the tilted views'
+  // indices: a large database finds pages held fairly flat in their first frame, and steep ones as soon as
+  // time allows. Shards that did not fit are searched first on the next frame.
+  // One vote per frame feature, for the target of its nearest neighbour in the given indices of shard `s`
+  // (frontal, tilted or both at once) when that neighbour is distinctive.
+  enum class Part { Frontal, Tilted, Both };
+  auto searchShard = [&](int s, Part part) {
+    struct Hit {
+      IndexMatch match;
+      bool tilted = false;
+      int owner = -1;
+    };
     for (const int i : voters) {
-      IndexMatch best, second;
-      index.Search(features.descriptors.ptr<uint8_t>(i), best, second);
-      if (best.entry == UINT32_MAX || best.distance > kMaxVoteDistance) continue;
-      const int owner = index.Owner(best.entry);
-      const bool sameOwner = second.entry != UINT32_MAX && index.Owner(second.entry) == owner;
-      if (!sameOwner && second.entry != UINT32_MAX && best.distance > kVoteRatio * second.distance) continue;
-      ++votes[owner];
-      const TargetEntry* entry = db.Find(owner);
-      if (entry) indexMatches[owner].emplace_back(i, int(best.entry - entry->firstIndexEntry));
+      const uint8_t* q = features.descriptors.ptr<uint8_t>(i);
+      Hit best, second;
+      auto add = [&](const HammingIndex& index, bool tilted) {
+        IndexMatch b, n;
+        index.Search(q, b, n);
+        for (const IndexMatch& m : {b, n}) {
+          if (m.entry == UINT32_MAX) continue;
+          const Hit h{m, tilted, index.Owner(m.entry)};
+          if (m.distance < best.match.distance) {
+            second = best;
+            best = h;
+          } else if (m.distance < second.match.distance) {
+            second = h;
+          }
+        }
+      };
+      if (part != Part::Tilted) add(db.Shard(s), false);
+      if (part != Part::Frontal) add(db.TiltedShard(s), true);
+      if (best.owner < 0 || best.match.distance > kMaxVoteDistance) continue;
+      const bool sameOwner = second.owner == best.owner;
+      if (!sameOwner && second.owner >= 0 && best.match.distance > kVoteRatio * second.match.distance) continue;
+      ++votes[best.owner];
+      const TargetEntry* entry = db.Find(best.owner);
+      if (!entry) continue;
+      const int row = best.tilted ? entry->frontalFeatures + int(best.match.entry - entry->firstTiltedEntry)
+                                  : int(best.match.entry - entry->firstIndexEntry);
+      indexMatches[best.owner].emplace_back(i, row);
     }
     ++stats_.shardsSearched;
-    // Stop before a shard that would not fit in the budget.
-    if (n + 1 < shards && MsSince(start) + MsSince(shardStart) > budgetMs) {
-      shardCursor_ = (s + 1) % shards;  // the rest of the database on the next frame
-      break;
+  };
+  // Searches shards from `cursor` on while they fit; true when every shard was searched.
+  const int shards = db.ShardCount();
+  auto searchAll = [&](int& cursor, bool tilted) {
+    if (cursor >= shards) cursor = 0;
+    for (int n = 0; n < shards; ++n) {
+      const int s = (cursor + n) % shards;
+      const auto shardStart = Clock::now();
+      searchShard(s, tilted ? Part::Tilted : Part::Frontal);
+      if (n + 1 < shards && MsSince(start) + MsSince(shardStart) > budgetMs) {
+        cursor = (s + 1) % shards;
+        return false;
+      }
     }
-    if (n + 1 == shards) shardCursor_ = 0;
+    cursor = 0;
+    return true;
+  };
+  const auto frontalStart = Clock::now();
+  if (shards == 1) {
+    searchShard(0, Part::Both);  // a database of one shard is small enough to search whole in every frame
+  } else if (searchAll(shardCursor_, false) && MsSince(start) + MsSince(frontalStart) / shards <= budgetMs) {
+    searchAll(tiltedCursor_, true);
   }
 
   std::vector<std::pair<int, TargetId>> ranked;

@@ -77,7 +77,8 @@ class Recognizer {
 
   RecognizerSettings settings_;
   RecognizerStats stats_;
-  int shardCursor_ = 0;
+  int shardCursor_ = 0;        // first frontal shard to search on the next call
+  int tiltedCursor_ = 0;       // first tilted shard to search
 };
 
 }  // namespace imagetarget::detail

@@ -12,12 +12,16 @@
 
 namespace imagetarget::detail {
 
+namespace {
+constexpr double kBunchedShare = 0.4;  // of the template: inliers covering less are bunched
+}  // namespace
+
 int TemplateAligner::LevelFor(const TargetEntry& target, const cv::Matx33d& h) {
   const double screenArea = std::abs(QuadArea(TransformCorners(h, target.ImageCorners())));
-  const cv::Mat& l0 = target.pyramid.front();
+  const cv::Mat& l0 = target.contrast.front();
   const double ratio = std::sqrt(std::max(screenArea, 1.0) / double(l0.cols * l0.rows));  // screen / level 0
   int level = int(std::floor(std::log2(1.0 / std::max(ratio, 1e-6)) + 0.5));
-  return std::clamp(level, 0, int(target.pyramid.size()) - 1);
+  return std::clamp(level, 0, int(target.contrast.size()) - 1);
 }
 
 AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& target, const cv::Matx33d& estimate,
@@ -44,11 +48,13 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     result.usable = int(from.size());
     if (int(from.size()) < settings.minInliers) return result;
 
-    cv::Mat warped;
-    cv::warpPerspective(frame, warped, cv::Mat(w), tmpl.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+    // Kept between calls: tracking warps every page in every frame.
+    thread_local cv::Mat greyBuffer, warpedBuffer;
+    cv::Mat grey = ScratchArea(greyBuffer, tmpl.size(), CV_8U), warped = ScratchArea(warpedBuffer, tmpl.size(), CV_8U);
+    cv::warpPerspective(frame, grey, cv::Mat(w), tmpl.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                         cv::BORDER_REPLICATE);
     // Compare local contrast rather than grey levels: lighting, shadows and highlights drop out.
-    warped = LocalContrast(warped);
+    LocalContrast(grey, warped);
     std::vector<cv::Point2f> to = from;
     std::vector<uchar> status;
     std::vector<float> err;
@@ -69,7 +75,39 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     if (hc.empty()) return result;
     const int inliers = cv::countNonZero(inl);
     if (inliers < settings.minInliers || inliers < settings.minInlierRatio * double(from.size())) return result;
-    const cv::Matx33d next = w * cv::Matx33d(hc) * toOriginal.inv();
+    cv::Matx33d correction(hc);
+    // Inliers bunched on part of the page (a hand over the rest) pin a homography down there only: its far
+    // corners could swing anywhere. An affine correction of the last estimate keeps their perspective.
+    std::vector<cv::Point2f> ia, ib;
+    for (size_t i = 0; i < a.size() && settings.affineWhenBunched; ++i) {
+      if (inl[i]) {
+        ia.push_back(a[i]);
+        ib.push_back(b[i]);
+      }
+    }
+    // A page partly out of the frame keeps its homography: its points in view are bunched by the frame's edge.
+    bool wholeInView = true;
+    for (const auto& c : TransformCorners(h, target.ImageCorners())) wholeInView = wholeInView && inside.contains(c);
+    std::vector<cv::Point2f> hull;
+    if (!ia.empty()) cv::convexHull(ia, hull);
+    if (settings.affineWhenBunched && wholeInView &&
+        cv::contourArea(hull) < kBunchedShare * double(tmpl.cols) * double(tmpl.rows)) {
+      // The points are RANSAC's inliers already: a least-squares fit is enough.
+      cv::Mat lhs(int(2 * ia.size()), 6, CV_64F, cv::Scalar(0)), rhs(int(2 * ia.size()), 1, CV_64F), x;
+      for (size_t i = 0; i < ia.size(); ++i) {
+        double* r0 = lhs.ptr<double>(int(2 * i));
+        double* r1 = lhs.ptr<double>(int(2 * i + 1));
+        r0[0] = r1[3] = ia[i].x;
+        r0[1] = r1[4] = ia[i].y;
+        r0[2] = r1[5] = 1.0;
+        rhs.at<double>(int(2 * i)) = ib[i].x;
+        rhs.at<double>(int(2 * i + 1)) = ib[i].y;
+      }
+      if (!cv::solve(lhs, rhs, x, cv::DECOMP_QR)) return result;
+      correction = cv::Matx33d(x.at<double>(0), x.at<double>(1), x.at<double>(2), x.at<double>(3), x.at<double>(4),
+                               x.at<double>(5), 0, 0, 1);
+    }
+    const cv::Matx33d next = w * correction * toOriginal.inv();
     const double moved = MaxCornerDistance(TransformCorners(next, target.ImageCorners()),
                                            TransformCorners(h, target.ImageCorners()));
     h = next * (1.0 / next(2, 2));

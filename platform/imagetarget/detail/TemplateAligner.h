@@ -24,6 +24,9 @@ struct AlignSettings {
   int maxPoints = 120;  // template points used, spread evenly over the stored ones
   int window = 15;      // optical-flow window in pixels
   int flowLevels = 2;   // pyramid levels of the flow: more when the estimate may be further off
+  // Correct by an affine motion when the inliers are bunched on part of the page: for an estimate that is
+  // already close (tracking), whose perspective is then kept.
+  bool affineWhenBunched = false;
 };
 
 class TemplateAligner {

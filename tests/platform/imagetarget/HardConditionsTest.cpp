@@ -1,6 +1,7 @@
 // The tracker on pages held the way people hold catalogues: glossy, tilted, dark; on synthetic sequences
 // with camera effects and on real photographs.
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,34 @@ TEST(HardConditionsTest, GlossyTiltedAndDarkPagesAreFoundAndFollowed) {
     EXPECT_EQ(s.falsePositiveFrames, 0);
     EXPECT_LE(s.medianCornerError, 1.5);
   }
+}
+
+// A found page that a hand then covers by more than half while it moves stays tracked where it is: the
+// points the hand leaves free carry it, without the hidden corners swinging off.
+TEST(HardConditionsTest, APageHalfUnderAHandStaysTracked) {
+  const std::string dir = Fixture("");
+  test::TempDir temp;
+  {
+    std::ofstream(temp.Path("script.json")) << R"({"frames": 24, "seed": 5, "baseHeight": 0.5,
+      "background": {"image": ")" + dir + R"(fruits.jpg", "clutter": [")" + dir + R"(building.jpg"], "count": 4},
+      "pages": [{"name": "home", "image": ")" + dir + R"(home.jpg", "keyframes": [
+        {"frame": 0, "x": 0.44, "y": 0.5, "scale": 1.0, "tilt": 10, "ease": "smooth"},
+        {"frame": 23, "x": 0.56, "y": 0.47, "scale": 1.05, "tilt": 14, "tiltAxis": 20, "roll": 5}]}],
+      "effects": [{"from": 0, "to": 23, "bayer": true, "noise": 3, "jpeg": 85, "vignette": 0.15},
+        {"from": 4, "to": 23, "hand": {"x": 0.66, "y": 0.64, "angle": -120, "size": 0.34}}]})";
+  }
+  const auto run = test::RunScript(temp.Path("script.json"), Deterministic());
+  double mostHidden = 0;
+  for (const auto& frame : run.frames) {
+    for (const auto& p : frame.truth) mostHidden = std::max(mostHidden, p.occluded);
+  }
+  EXPECT_GT(mostHidden, 0.38);  // the hand does cover some 40% of the page
+  const auto& s = run.summary;
+  ASSERT_EQ(s.framesToFound.size(), 1u);
+  EXPECT_LE(s.framesToFound[0], 2);
+  EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 2);
+  EXPECT_EQ(s.falsePositiveFrames, 0);
+  EXPECT_LE(s.p95CornerError, 6.0);
 }
 
 // The real photograph of the box in a scene, made dark and noisy as a phone in a dim room would see it.

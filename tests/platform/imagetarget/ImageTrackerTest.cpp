@@ -145,6 +145,27 @@ TEST_F(TrackerStreamTest, LostAfterTheConfiguredNumberOfMissedFrames) {
   EXPECT_TRUE(lost.targets.empty());
 }
 
+// A page lost moments ago (a swing) is found again in its first frame back; after a long absence it must
+// be seen in consecutive frames like a new page.
+TEST_F(TrackerStreamTest, APageLostMomentsAgoIsFoundAgainInItsFirstFrameBack) {
+  const cv::Mat empty(frame_.size(), frame_.type(), cv::Scalar(90, 90, 90));
+  Step(frame_);
+  ASSERT_EQ(Step(frame_).events.size(), 1u);
+  for (int i = 0; i < 3; ++i) Step(empty);  // lost in the third
+  const FrameResult back = Step(frame_);
+  ASSERT_EQ(back.events.size(), 1u);
+  EXPECT_EQ(back.events[0].kind, TargetEventKind::Found);
+  ASSERT_EQ(back.targets.size(), 1u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_LT(cv::norm(back.targets[0].corners[i] - truth_[0].corners[i]), 2.0);
+
+  for (int i = 0; i < 3; ++i) Step(empty);
+  t_ += 5.0;  // a long absence
+  EXPECT_TRUE(Step(frame_).events.empty());
+  const FrameResult second = Step(frame_);
+  ASSERT_EQ(second.events.size(), 1u);
+  EXPECT_EQ(second.events[0].kind, TargetEventKind::Found);
+}
+
 TEST_F(TrackerStreamTest, FrameOfAnotherSizeWarnsOnceResetsAndKeepsRunning) {
   test::QuietLog log;
   Step(frame_);

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "TestSupport.h"
 #include "imagetarget/CameraIntrinsics.h"
 #include "imagetarget/OneEuroFilter.h"
 #include "imagetarget/TargetQuality.h"
+#include "imagetarget/detail/FrameConditioning.h"
 #include "imagetarget/detail/HammingIndex.h"
+#include "imagetarget/detail/LocalContrast.h"
 
 namespace imagetarget {
 namespace {
@@ -112,6 +115,43 @@ TEST(HammingIndexTest, FindsNearDescriptorsAndSkipsRemovedOwners) {
   detail::IndexMatch best, second;
   index.Search(b.ptr<uint8_t>(0), best, second);
   EXPECT_TRUE(best.entry == UINT32_MAX || index.Owner(best.entry) == 0);
+}
+
+
+// Local contrast into reused buffers gives what a fresh computation gives, also after a larger image used
+// them (nothing of it may leak in at the edges), and it takes out gain and offset.
+TEST(LocalContrastTest, ReusedBuffersGiveTheFreshResultAndLightingDropsOut) {
+  const cv::Mat photo = cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE);
+  ASSERT_FALSE(photo.empty());
+  const cv::Mat large = photo(cv::Rect(0, 0, 300, 240)).clone(), small = photo(cv::Rect(40, 30, 120, 90)).clone();
+  const cv::Mat fresh = detail::LocalContrast(small);
+  cv::Mat buffer, out;
+  cv::Mat scratch = detail::ScratchArea(buffer, large.size(), CV_8U);
+  detail::LocalContrast(large, scratch);
+  out = detail::ScratchArea(buffer, small.size(), CV_8U);
+  detail::LocalContrast(small, out);
+  EXPECT_EQ(cv::norm(out, fresh, cv::NORM_INF), 0.0);
+  cv::Mat dim;
+  small.convertTo(dim, CV_8U, 0.5, 20);
+  cv::Mat a, b;
+  detail::LocalContrast(small).convertTo(a, CV_32F);
+  detail::LocalContrast(dim).convertTo(b, CV_32F);
+  EXPECT_LT(cv::mean(cv::abs(a - b))[0], 4.0);
+}
+
+// The noise estimate follows the noise added to a smooth picture.
+TEST(FrameConditioningTest, NoiseEstimateFollowsTheAddedNoise) {
+  cv::Mat smooth;
+  cv::GaussianBlur(cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE), smooth, cv::Size(), 3.0);
+  for (const double sigma : {4.0, 12.0}) {
+    cv::Mat noise(smooth.size(), CV_16S), noisy;
+    cv::randn(noise, 0, sigma);
+    cv::Mat s16;
+    smooth.convertTo(s16, CV_16S);
+    cv::Mat(s16 + noise).convertTo(noisy, CV_8U);
+    EXPECT_NEAR(detail::EstimateNoise(noisy), sigma, 0.25 * sigma + 1.0) << sigma;
+  }
+  EXPECT_LT(detail::EstimateNoise(smooth), 2.0);
 }
 
 }  // namespace

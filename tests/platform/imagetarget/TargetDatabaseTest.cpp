@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "imagetarget/ImageFileHeader.h"
 #include "imagetarget/TargetDatabase.h"
+#include "imagetarget/detail/HammingIndex.h"
 
 namespace imagetarget {
 namespace {
@@ -45,6 +46,37 @@ TEST(TargetDatabaseTest, AddsTargetsWithNameSizeAndFeatures) {
   EXPECT_EQ(log.Errors() + log.Warnings(), 0u);
 }
 
+// The page's own features and those of its tilted views are indexed apart, so a large database can search
+// the frontal ones first; both lead back to the page's rows.
+TEST(TargetDatabaseTest, FrontalAndTiltedFeaturesAreIndexedApart) {
+  TargetDatabase db;
+  const auto home = db.AddTarget("home", Fixture("home.jpg"), 0.3);
+  ASSERT_TRUE(home.ok()) << home.error;
+  const TargetEntry* entry = db.Find(home.id);
+  ASSERT_GT(entry->frontalFeatures, 200);
+  ASSERT_GT(entry->descriptors.rows, entry->frontalFeatures + 100);
+  ASSERT_EQ(db.ShardCount(), 1);
+  EXPECT_EQ(int(db.Shard(0).Size()), entry->frontalFeatures);
+  EXPECT_EQ(int(db.TiltedShard(0).Size()), entry->descriptors.rows - entry->frontalFeatures);
+  for (const int row : {0, entry->frontalFeatures - 1, entry->frontalFeatures, entry->descriptors.rows - 1}) {
+    const bool tilted = row >= entry->frontalFeatures;
+    const auto& index = tilted ? db.TiltedShard(0) : db.Shard(0);
+    detail::IndexMatch best, second;
+    index.Search(entry->descriptors.ptr<uint8_t>(row), best, second);
+    ASSERT_NE(best.entry, UINT32_MAX) << row;
+    EXPECT_EQ(best.distance, 0) << row;
+    EXPECT_EQ(index.Owner(best.entry), home.id);
+    const uint32_t first = tilted ? entry->firstTiltedEntry : entry->firstIndexEntry;
+    EXPECT_EQ(int(best.entry - first) + (tilted ? entry->frontalFeatures : 0), row);
+  }
+  // A removed page is gone from both indices.
+  const cv::Mat tiltedRow = entry->descriptors.row(entry->frontalFeatures).clone();
+  EXPECT_TRUE(db.RemoveTarget(home.id));
+  detail::IndexMatch best, second;
+  db.TiltedShard(0).Search(tiltedRow.ptr<uint8_t>(0), best, second);
+  EXPECT_EQ(best.entry, UINT32_MAX);
+}
+
 TEST(TargetDatabaseTest, LargePagesAreStoredAtTemplateResolution) {
   TargetDatabase db;
   cv::Mat page = cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE);
@@ -53,7 +85,7 @@ TEST(TargetDatabaseTest, LargePagesAreStoredAtTemplateResolution) {
   ASSERT_TRUE(r.ok()) << r.error;
   const TargetEntry* entry = db.Find(r.id);
   EXPECT_EQ(entry->imageSize, cv::Size(1000, 1400));
-  EXPECT_EQ(entry->pyramid.front().rows, TargetDatabase::kTemplateMaxSide);
+  EXPECT_EQ(entry->contrast.front().rows, TargetDatabase::kTemplateMaxSide);
   // Keypoints are reported in the original image's pixels.
   float maxY = 0;
   for (const auto& p : entry->keypoints) maxY = std::max(maxY, p.y);
