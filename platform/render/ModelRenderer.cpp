@@ -25,7 +25,10 @@ struct FieldCodec<render::ModelPath> {
     if (!ctx.assetRoot.empty() && !path.empty()) {
       const std::string inside = AssetDatabase::Resolve(path, ctx.assetRoot);
       std::error_code ec;
-      if (std::filesystem::is_regular_file(inside, ec)) out.path = inside;
+      if (std::filesystem::is_regular_file(inside, ec)) {
+        out.path = inside;
+        out.inBundle = true;
+      }
     }
     return true;
   }
@@ -75,6 +78,15 @@ void ModelRenderer::Awake() {
     o->transform().localRotation = node.rotation;
     o->transform().localScale = node.scale;
     nodes_.emplace_back(o);
+  }
+  kept_.reset();
+  if (model.inBundle) {
+    auto full = std::make_shared<GltfModel>();
+    if (GltfModel::Load(engine::AssetDatabase::Resolve(model, ""), *full, error)) {
+      kept_ = std::move(full);
+    } else {
+      engine::Log::Warning("ModelRenderer on '" + gameObject().name() + "': " + error);
+    }
   }
   builtFor_ = model;
 }

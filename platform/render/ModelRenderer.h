@@ -14,17 +14,21 @@
 #include "engine/TypeRegistry.h"
 
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace render {
 
+struct GltfModel;
+
 // A model file named by scene data. Read from a bundle's scene, a name the bundle holds is resolved inside
 // the bundle, so its scene names its own models like its other assets; other names stay relative to the
 // packaged assets (the shared primitives).
 struct ModelPath {
   std::string path;
+  bool inBundle = false;  // resolved to a file inside an opened bundle
   ModelPath() = default;
   ModelPath(std::string p) : path(std::move(p)) {}
   ModelPath(const char* p) : path(p) {}
@@ -46,6 +50,9 @@ class ModelRenderer : public engine::Component {
     static const std::vector<engine::Ref<engine::SceneObject>> none;
     return builtFor_ == model.path ? nodes_ : none;
   }
+  // A bundle's model as read while its bundle was open (a bundle's files go when it closes, and the
+  // renderer uploads models when it first draws them); null for packaged models, which stay on disk.
+  const GltfModel* keptModel() const { return builtFor_ == model.path ? kept_.get() : nullptr; }
 
  protected:
   void Awake() override;
@@ -53,6 +60,7 @@ class ModelRenderer : public engine::Component {
  private:
   std::vector<engine::Ref<engine::SceneObject>> nodes_;
   std::string builtFor_;
+  std::shared_ptr<const GltfModel> kept_;
 };
 
 // Registers the reader of clips inside glTF files ("<file>.glb#<animation>") with the animation library.

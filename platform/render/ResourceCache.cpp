@@ -22,12 +22,14 @@ TextureInfo ResourceCache::Texture(const std::string& path) {
   return info;
 }
 
-const UploadedModel* ResourceCache::Model(const std::string& path) {
+const UploadedModel* ResourceCache::Model(const std::string& path, const GltfModel* kept) {
   if (auto it = models_.find(path); it != models_.end()) return it->second.get();
-  if (missing_.count(path)) return nullptr;
+  if (missing_.count(path) && !kept) return nullptr;
   auto model = std::make_unique<UploadedModel>();
   std::string error;
-  if (!GltfModel::Load(path, model->data, error)) {
+  if (kept) {
+    model->data = *kept;
+  } else if (!GltfModel::Load(path, model->data, error)) {
     engine::Log::Warning("ResourceCache::Model(): " + error);
     missing_.insert(path);
     return nullptr;

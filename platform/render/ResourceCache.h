@@ -34,7 +34,8 @@ class ResourceCache {
 
   // A PNG or JPEG; an empty handle when it cannot be read.
   TextureInfo Texture(const std::string& path);
-  const UploadedModel* Model(const std::string& path);
+  // `kept`: the model's data already read (a closed bundle's model), used instead of the file.
+  const UploadedModel* Model(const std::string& path, const GltfModel* kept = nullptr);
   // The default UI font; null when no font can be read.
   Font* DefaultFont();
   void SetFontPath(std::string path) { fontPath_ = std::move(path); }

@@ -225,7 +225,7 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
     const glm::vec4 tint = materialRenderer ? materialRenderer->material()->color : glm::vec4(1.0f);
     for (ModelRenderer* mr : o.GetComponents<ModelRenderer>()) {
       if (!IsEnabled(*mr) || mr->model.empty() || hidden) continue;
-      const UploadedModel* model = cache_.Model(engine::AssetDatabase::Resolve(mr->model, ""));
+      const UploadedModel* model = cache_.Model(engine::AssetDatabase::Resolve(mr->model, ""), mr->keptModel());
       if (!model) continue;
       const auto& nodes = mr->nodeObjects();
       for (const ModelPart& part : model->data.parts) {

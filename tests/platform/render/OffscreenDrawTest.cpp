@@ -291,5 +291,24 @@ TEST_F(OffscreenTest, APageButtonsSymbolIsDrawnOverItsDisc) {
   EXPECT_LT(between.g, 0.3f);
 }
 
+// A bundle's files go when the bundle closes after its scene was added; its models are first drawn later.
+TEST_F(OffscreenTest, ABundlesModelIsDrawnAfterItsFilesAreGone) {
+  const auto dir = TempDir("closed-bundle");
+  ModelPath path(WriteCube(dir));
+  path.inBundle = true;
+  AddCamera({0, 0, 0, 1}, 60.0f);
+  engine::SceneObject::Create("Sun")->AddComponent<Light>()->intensity = 1.0f;
+  auto* model = engine::SceneObject::Create("Cube");
+  model->SetActive(false);
+  model->transform().localPosition = {0, 0, 5.5f};
+  model->AddComponent<ModelRenderer>()->model = path;
+  model->SetActive(true);
+  std::filesystem::remove_all(dir);
+  const ImageData frame = Draw();
+  const float halfPx = 0.5f / 5.0f / std::tan(glm::radians(30.0f)) * (kHeight / 2.0f);
+  const float expected = (2 * halfPx) * (2 * halfPx);
+  EXPECT_NEAR(CountBright(frame, {0, 0, kWidth, kHeight}, 0.02f).inside, expected, expected * 0.06f);
+}
+
 }  // namespace
 }  // namespace render::test
