@@ -9,25 +9,15 @@
 #include <vector>
 
 #include "ToolCommand.h"
-#include "animation/AnimationTypes.h"
-#include "app/AppTypes.h"
-#include "ar/ArTypes.h"
+#include "SceneTypes.h"
 #include "bundles/AssetBundle.h"
 #include "bundles/BundleWriter.h"
-#include "content/ContentTypes.h"
-#include "data/DataTypes.h"
 #include "engine/Application.h"
-#include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
-#include "gestures/GestureTypes.h"
-#include "kit/KitTypes.h"
-#include "physics/PhysicsTypes.h"
 #include "render/RenderSystem.h"
-#include "scenarios/ScenarioTypes.h"
-#include "visualfsm/VisualFsmTypes.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "ui/UIWidgets.h"
 #include "uiflow/LocalizedText.h"
@@ -97,23 +87,7 @@ class BundleCommand : public ToolCommand {
     Json scenes = Json::array();
     std::vector<std::string> problems;
     if (validate) {
-      engine::RegisterEngineTypes();
-      engine::RegisterUiTypes();
-      uiflow::RegisterUIFlowTypes();
-      RegisterAppTypes();
-      RegisterDataTypes();
-      RegisterArTypes();
-      RegisterContentTypes();
-      imagetarget::RegisterImageTargetTypes();
-      // What scenario scenes are built from: models, lights, animators, colliders, bodies, recognisers, the
-      // kit, visual state machines and the scenario scripts.
-      render::RegisterRenderTypes();
-      engine::RegisterAnimationTypes();
-      physics::RegisterPhysicsTypes();
-      gestures::RegisterGestureTypes();
-      RegisterKitTypes();
-      visualfsm::RegisterVisualFsmTypes();
-      RegisterScenarioTypes();
+      RegisterSceneTypes();
       engine::Log::SetTerminalEnabled(false);
     }
     for (const auto& name : bundle->GetAllScenePaths()) {

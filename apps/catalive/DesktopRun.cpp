@@ -1,18 +1,14 @@
 #include "DesktopRun.h"
+#include "SceneTypes.h"
 
 #include "DesktopScript.h"
 #include "DesktopWindow.h"
 
-#include "animation/AnimationTypes.h"
 #include "audio/AudioSystem.h"
-#include "app/AppTypes.h"
 #include "ar/WorldButtonView.h"
 #include "ar/ArEngineStarter.h"
-#include "ar/ArTypes.h"
 #include "broadcast/Broadcaster.h"
 #include "broadcast/BroadcasterCompanion.h"
-#include "content/ContentTypes.h"
-#include "data/DataTypes.h"
 #include "data/PathUtils.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
@@ -24,18 +20,12 @@
 #include "net/Reachability.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
-#include "engine/EngineTypes.h"
 #include "ui/UIWidgets.h"
 #include "net/WebClient.h"
 #include "imagetarget/ArEngine.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
-#include "gestures/GestureTypes.h"
-#include "kit/KitTypes.h"
-#include "scenarios/ScenarioTypes.h"
-#include "visualfsm/VisualFsmTypes.h"
-#include "physics/PhysicsTypes.h"
 #include "render/GraphicsWindow.h"
 #include "render/RenderSystem.h"
 #include "native/LocaleService.h"
@@ -45,7 +35,6 @@
 #include "video/MoviePlayer.h"
 #include "video/VideoHost.h"
 #include "video/VideoPlayer.h"
-#include "video/VideoTypes.h"
 
 #include <CLI/CLI.hpp>
 #include <poll.h>
@@ -303,23 +292,7 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   localization::LocalizationManager::LoadTerms((fs::path(assetsDir) / "localization" / "terms.csv").string());
   uiflow::UIFlow::SetAutoAcceptDialogs(o.autoAcceptDialogs);
 
-  engine::RegisterEngineTypes();
-  engine::RegisterUiTypes();
-  engine::RegisterAnimationTypes();
-  uiflow::RegisterUIFlowTypes();
-  RegisterAppTypes();
-  RegisterDataTypes();
-  RegisterArTypes();
-  RegisterContentTypes();
-  imagetarget::RegisterImageTargetTypes();
-  render::RegisterRenderTypes();
-  video::RegisterVideoTypes();
-  RegisterVideoPlayerTypes();
-  physics::RegisterPhysicsTypes();
-  gestures::RegisterGestureTypes();
-  RegisterKitTypes();
-  visualfsm::RegisterVisualFsmTypes();
-  RegisterScenarioTypes();
+  RegisterSceneTypes();
 
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {
