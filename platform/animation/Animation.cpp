@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -15,25 +14,6 @@ namespace {
 std::vector<Animation*>& Registered() {
   static auto* players = new std::vector<Animation*>();
   return *players;
-}
-
-SceneObject* ResolveChildPath(SceneObject& root, const std::string& path) {
-  SceneObject* current = &root;
-  if (path.empty()) return current;
-  std::stringstream parts(path);
-  std::string part;
-  while (std::getline(parts, part, '/')) {
-    SceneObject* next = nullptr;
-    for (const auto& child : current->children()) {
-      if (child->name() == part && !child->pendingDestroy()) {
-        next = child.get();
-        break;
-      }
-    }
-    if (!next) return nullptr;
-    current = next;
-  }
-  return current;
 }
 
 }  // namespace
@@ -120,7 +100,7 @@ void Animation::Bind(AnimationClip& played) {
   SceneObject& self = gameObject();
   for (const auto& curve : played.curves()) {
     Binding b;
-    SceneObject* target = ResolveChildPath(self, curve.path);
+    SceneObject* target = FindCurveTarget(self, curve.path);
     if (!target) {
       Log::Error("Animation '" + self.name() + "': clip '" + ClipName(played) + "': path '" + curve.path +
                  "' names no object below '" + self.name() + "'");

@@ -1,11 +1,13 @@
 #include "animation/AnimationClip.h"
 
 #include "animation/detail/FileReader.h"
+#include "engine/SceneObject.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 namespace engine {
 namespace {
@@ -103,6 +105,25 @@ bool ReadCurve(detail::FileReader& reader, const nlohmann::json& data, ClipCurve
 }
 
 }  // namespace
+
+SceneObject* FindCurveTarget(SceneObject& root, const std::string& path) {
+  SceneObject* current = &root;
+  if (path.empty()) return current;
+  std::stringstream parts(path);
+  std::string part;
+  while (std::getline(parts, part, '/')) {
+    SceneObject* next = nullptr;
+    for (const auto& child : current->children()) {
+      if (child->name() == part && !child->pendingDestroy()) {
+        next = child.get();
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    current = next;
+  }
+  return current;
+}
 
 const char* ToString(AnimatedProperty property) {
   for (const auto& shape : kProperties) {

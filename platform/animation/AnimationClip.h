@@ -24,11 +24,17 @@ enum class AnimatedProperty { Position, Euler, Scale, Active, Color, Opacity, Ro
 // The name a file uses for a property ("position", "euler", ...).
 const char* ToString(AnimatedProperty property);
 
+class SceneObject;
+
 struct ClipCurve {
   std::string path;
   AnimatedProperty property = AnimatedProperty::Position;
   std::vector<AnimationCurve> channels;  // x, y, z; r, g, b, a; or one value (opacity, active as 0/1)
 };
+
+// The object a curve's path names: an exact path of direct children below root ("" is root itself);
+// null when one is missing.
+SceneObject* FindCurveTarget(SceneObject& root, const std::string& path);
 
 struct ClipMarker {
   float time = 0.0f;

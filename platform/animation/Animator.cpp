@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -19,26 +18,6 @@ namespace {
 std::vector<Animator*>& Registered() {
   static auto* animators = new std::vector<Animator*>();
   return *animators;
-}
-
-// An exact path of direct children below root ("" is root itself).
-SceneObject* ResolvePath(SceneObject& root, const std::string& path) {
-  SceneObject* current = &root;
-  if (path.empty()) return current;
-  std::stringstream parts(path);
-  std::string part;
-  while (std::getline(parts, part, '/')) {
-    SceneObject* next = nullptr;
-    for (const auto& child : current->children()) {
-      if (child->name() == part && !child->pendingDestroy()) {
-        next = child.get();
-        break;
-      }
-    }
-    if (!next) return nullptr;
-    current = next;
-  }
-  return current;
 }
 
 glm::vec4 FromQuat(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -135,7 +114,7 @@ void Animator::Bind() {
         for (size_t c = 0; c < curves.size(); ++c) {
           const ClipCurve& curve = curves[c];
           auto where = [&] { return entry() + ": clip '" + state.clipPath + "': curve " + std::to_string(c + 1); };
-          SceneObject* target = ResolvePath(self, curve.path);
+          SceneObject* target = FindCurveTarget(self, curve.path);
           if (!target) {
             BindFail(where(), "path '" + curve.path + "' names no object below '" + self.name() + "'");
             return;
