@@ -234,7 +234,12 @@ TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreBut
   } profiles[] = {{"640x320", "Low", "240"}, {"720x480", "Medium", "480"}, {"1080x1920", "High", "720"}};
   for (const auto& p : profiles) {
     const RunResult run = RunCatalive(common + " --screen " + p.screen + " --script " + videoScript.string());
-    EXPECT_EQ(run.exitCode, 0) << p.name << "\n" << ::testing::PrintToString(run.lines);
+    if (run.exitCode != 0) {
+      // The end of the run's output says why the app failed.
+      std::string tail;
+      for (size_t i = run.lines.size() > 40 ? run.lines.size() - 40 : 0; i < run.lines.size(); ++i) tail += run.lines[i] + "\n";
+      ADD_FAILURE() << p.name << ": exit code " << run.exitCode << "; the run ended with\n" << tail;
+    }
     const std::string rendition = std::string("http://videos.catalive.example/media/video_box-") + p.height + ".mp4";
     const size_t selected = IndexOf(run, std::string("Selected (format:mpeg4, profile=") + p.name + ") video=" + rendition);
     EXPECT_LT(selected, run.lines.size()) << p.name << "\n" << ::testing::PrintToString(run.lines);
