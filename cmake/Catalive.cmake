@@ -19,6 +19,12 @@ function(catalive_library)
   catalive_warnings(catalive_${ARG_NAME})
 endfunction()
 
+# The leak check at exit stops every thread and reads their TLS. GCC 12's and clang 14's runtimes take a
+# dynamic TLS block that happens to sit 16 bytes into a page (Mesa's threads have them) for an old-glibc
+# header and read two words before it, so now and then the check dies with "Tracer caught signal 11"
+# after a passing test. Not intercepting __tls_get_addr avoids that; static TLS is still scanned.
+set(CATALIVE_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0")
+
 # catalive_test(NAME engine SOURCES ... DEPS ...) defines one GoogleTest binary.
 # Tests run from the source tree's root so fixtures and assets resolve by relative path.
 function(catalive_test)
@@ -31,5 +37,5 @@ function(catalive_test)
   gtest_discover_tests(catalive_${ARG_NAME}_tests
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=${CATALIVE_ASAN_OPTIONS};UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
