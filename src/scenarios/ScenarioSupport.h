@@ -19,5 +19,10 @@ void PlayListed(const std::vector<engine::Ref<engine::ParticleSystem>>& list, in
 void Play(const engine::Ref<engine::ParticleSystem>& particles);
 void Stop(const engine::Ref<engine::ParticleSystem>& particles);
 void Trigger(const engine::Ref<engine::Animator>& animator, const std::string& trigger);
+// A field that scene data left empty or set wrongly: one warning per component and field,
+// "<script> on '<object>': <what>", however often the script runs into it.
+void WarnOnce(const engine::Component& self, const std::string& script, const std::string& what);
+// Switches an object on or off; an empty reference does nothing.
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool active);
 
 }  // namespace scenarios
