@@ -4,6 +4,8 @@
 
 #include "ScenarioTestSupport.h"
 
+#include "animation/Animation.h"
+#include "animation/AnimationClip.h"
 #include "engine/AudioSource.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Renderer.h"
@@ -376,6 +378,21 @@ TEST_F(ScenarioRelaysTest, TriggerRelaysPassTheirNamesToTheRightStateMachine) {
   EXPECT_FALSE(extra->activeSelf());
   gate->gameObject().SendMessage("TriggerParticles");
   EXPECT_TRUE(gate->particles->isPlaying());
+
+  // As the building's clip calls it: a marker passing the trigger's name.
+  std::ofstream(root_ / "animations/Build.clip.json") << R"({"length": 1, "markers": [
+      {"time": 0.5, "operation": "TriggerRoof", "argument": "open"}]})";
+  std::string error;
+  auto* player = building->gameObject().AddComponent<engine::Animation>();
+  player->playAutomatically = false;
+  player->clip = engine::AssetDatabase::Load<engine::AnimationClip>("animations/Build.clip.json", error);
+  ASSERT_TRUE(player->clip) << error;
+  player->AddClip(player->clip);
+  ASSERT_TRUE(player->Play());
+  Seconds(0.4f);
+  EXPECT_FALSE(roof->IsTriggerSet("open"));
+  Seconds(0.2f);
+  EXPECT_TRUE(roof->IsTriggerSet("open"));
 }
 
 TEST_F(ScenarioRelaysTest, ParticleRelaysStartAndStopTheirSystems) {
