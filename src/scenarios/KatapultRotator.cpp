@@ -4,6 +4,18 @@
 #include "engine/Input.h"
 #include "engine/Transform.h"
 
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
+namespace {
+// Degrees about the parent's up, read from the forward axis (Euler angles may split a turn otherwise).
+float YawOf(const glm::quat& rotation) {
+  const glm::vec3 f = rotation * glm::vec3(0, 0, 1);
+  return glm::degrees(std::atan2(f.x, f.z));
+}
+}  // namespace
+
 void KatapultRotator::Reflect(engine::TypeBuilder<KatapultRotator>& t) {
   t.Field("catapult", &KatapultRotator::catapult)
       .Field("dragEnabled", &KatapultRotator::dragEnabled)
@@ -23,13 +35,13 @@ void KatapultRotator::Update() {
     if (e.phase == engine::PointerPhase::Down) {
       dragging_ = true;
       startX_ = e.position.x;
-      startYaw_ = t.localEulerAngles().y;
+      startYaw_ = YawOf(t.localRotation);
       continue;
     }
     if (!dragging_) continue;
-    glm::vec3 euler = t.localEulerAngles();
-    euler.y = startYaw_ + (e.position.x - startX_);
-    t.SetLocalEulerAngles(euler);
+    // Turned about the parent's up by what is missing, keeping any tilt.
+    const float wanted = startYaw_ + (e.position.x - startX_);
+    t.localRotation = glm::angleAxis(glm::radians(wanted - YawOf(t.localRotation)), glm::vec3(0, 1, 0)) * t.localRotation;
     if (e.phase == engine::PointerPhase::Up) dragging_ = false;
   }
 }

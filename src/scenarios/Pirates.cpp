@@ -83,24 +83,29 @@ void Cannon::Update() {
   if (!fireWhenReady || (!hasTarget_ && !targetObject)) return;
   const glm::vec3 goal = TargetPoint();
   const float step = aimspeed * engine::Time::deltaTime();
-  // Yaw in the horizontal part's parent space: +z ahead, +x to the right.
+  // Where the goal lies in a part's parent space, from the part's own place.
+  auto towards = [&goal](engine::SceneObject& part) {
+    engine::Transform* parent = part.transform().parent();
+    return (parent ? parent->InverseTransformPoint(goal) : goal) - part.transform().localPosition;
+  };
+  // Yaw about the parent's up: +z ahead, +x to the right. Read from the part's forward, which holds
+  // however Euler angles would be split.
   if (engine::SceneObject* h = horizontalPart.Get()) {
-    engine::Transform* parent = h->transform().parent();
-    const glm::vec3 d = parent ? parent->InverseTransformPoint(goal) - h->transform().localPosition : goal - h->transform().localPosition;
+    const glm::vec3 d = towards(*h);
     if (d.x != 0.0f || d.z != 0.0f) {
-      const glm::vec3 euler = glm::radians(h->transform().localEulerAngles());
-      const float yaw = TurnTowards(euler.y, std::atan2(d.x, d.z), step);
+      const glm::vec3 f = h->transform().localRotation * glm::vec3(0, 0, 1);
+      const float yaw = TurnTowards(std::atan2(f.x, f.z), std::atan2(d.x, d.z), step);
       h->transform().localRotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
     }
   }
-  // Pitch in the vertical part's parent space: a positive turn about +x tips the barrel down.
+  // Pitch about the parent's right: a positive turn tips the barrel down.
   if (engine::SceneObject* v = verticalPart.Get()) {
-    engine::Transform* parent = v->transform().parent();
-    const glm::vec3 d = parent ? parent->InverseTransformPoint(goal) - v->transform().localPosition : goal - v->transform().localPosition;
+    const glm::vec3 d = towards(*v);
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     if (flat > 0.0f || d.y != 0.0f) {
-      const glm::vec3 euler = glm::radians(v->transform().localEulerAngles());
-      const float pitch = TurnTowards(euler.x, -std::atan2(d.y, flat), step);
+      const glm::vec3 f = v->transform().localRotation * glm::vec3(0, 0, 1);
+      const float now = std::atan2(-f.y, std::sqrt(f.x * f.x + f.z * f.z));
+      const float pitch = TurnTowards(now, -std::atan2(d.y, flat), step);
       v->transform().localRotation = glm::angleAxis(pitch, glm::vec3(1, 0, 0));
     }
   }

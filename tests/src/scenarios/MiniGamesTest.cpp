@@ -274,6 +274,18 @@ TEST_F(MiniGamesTest, TheCatapultTurnsByTheDragsHorizontalPixelsOnlyWhileEnabled
   Frames(1);
   EXPECT_NEAR(catapult->transform().localEulerAngles().y, 20.0f, 1e-3f);
   EXPECT_NEAR(catapult->transform().localEulerAngles().x, 0.0f, 1e-3f);
+
+  // Far round, past the back: from 20° by 170 pixels to 190°.
+  engine::Input::QueuePointer(engine::PointerPhase::Up, {400, 100});
+  Frames(1);
+  rotator->SetDragEnabled();
+  engine::Input::QueuePointer(engine::PointerPhase::Down, {0, 100});
+  engine::Input::QueuePointer(engine::PointerPhase::Move, {170, 100});
+  Frames(1);
+  const glm::vec3 ahead = catapult->transform().forward();
+  EXPECT_NEAR(ahead.x, std::sin(glm::radians(190.0f)), 1e-4f);
+  EXPECT_NEAR(ahead.z, std::cos(glm::radians(190.0f)), 1e-4f);
+  EXPECT_NEAR(ahead.y, 0.0f, 1e-4f);
 }
 
 }  // namespace
