@@ -8,18 +8,18 @@ void ParticleTrigger::Reflect(engine::TypeBuilder<ParticleTrigger>& t) {
       .Operation("StartParticle", &ParticleTrigger::StartParticle)
       .Operation("StopParticle", &ParticleTrigger::StopParticle);
 }
-void ParticleTrigger::StartParticle(int index) { scenarios::PlayListed(particleSystems, index, true, "ParticleTrigger on '" + gameObject().name() + "'"); }
-void ParticleTrigger::StopParticle(int index) { scenarios::PlayListed(particleSystems, index, false, "ParticleTrigger on '" + gameObject().name() + "'"); }
+void ParticleTrigger::StartParticle(int index) { scenarios::PlayListed(*this, particleSystems, index, true, "ParticleTrigger"); }
+void ParticleTrigger::StopParticle(int index) { scenarios::PlayListed(*this, particleSystems, index, false, "ParticleTrigger"); }
 
 void ParticlesTrigger::Reflect(engine::TypeBuilder<ParticlesTrigger>& t) {
   t.Field("particleSystems", &ParticlesTrigger::particleSystems).Operation("StartParticles", &ParticlesTrigger::StartParticles);
 }
-void ParticlesTrigger::StartParticles(int index) { scenarios::PlayListed(particleSystems, index, true, "ParticlesTrigger on '" + gameObject().name() + "'"); }
+void ParticlesTrigger::StartParticles(int index) { scenarios::PlayListed(*this, particleSystems, index, true, "ParticlesTrigger"); }
 
 void PlayParticles::Reflect(engine::TypeBuilder<PlayParticles>& t) {
   t.Field("particleSystems", &PlayParticles::particleSystems).Operation("PlayParticle", &PlayParticles::PlayParticle);
 }
-void PlayParticles::PlayParticle(int index) { scenarios::PlayListed(particleSystems, index, true, "PlayParticles on '" + gameObject().name() + "'"); }
+void PlayParticles::PlayParticle(int index) { scenarios::PlayListed(*this, particleSystems, index, true, "PlayParticles"); }
 
 void triggerParticles::Reflect(engine::TypeBuilder<triggerParticles>& t) {
   t.Field("system", &triggerParticles::system).Operation("TriggerSystem", &triggerParticles::TriggerSystem);

@@ -15,11 +15,10 @@ engine::Animator* AnimatorOf(const engine::Component& self, const engine::Ref<en
   return self.gameObject().GetComponent<engine::Animator>();
 }
 
-void PlayListed(const std::vector<engine::Ref<engine::ParticleSystem>>& list, int index, bool play,
-                const std::string& who) {
+void PlayListed(const engine::Component& self, const std::vector<engine::Ref<engine::ParticleSystem>>& list, int index,
+                bool play, const std::string& script) {
   if (index < 0 || static_cast<size_t>(index) >= list.size()) {
-    engine::Log::Warning(who + ": no particle system " + std::to_string(index) + " (it has " +
-                         std::to_string(list.size()) + ")");
+    WarnOnce(self, script, "no particle system " + std::to_string(index) + " (it has " + std::to_string(list.size()) + ")");
     return;
   }
   if (play) Play(list[static_cast<size_t>(index)]);

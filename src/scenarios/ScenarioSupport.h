@@ -13,9 +13,9 @@ namespace scenarios {
 
 // The given animator, else the first on the component's object.
 engine::Animator* AnimatorOf(const engine::Component& self, const engine::Ref<engine::Animator>& given);
-// Plays (or stops) entry i; an index outside the list is a warning naming the script.
-void PlayListed(const std::vector<engine::Ref<engine::ParticleSystem>>& list, int index, bool play,
-                const std::string& who);
+// Plays (or stops) entry i; an index outside the list is one warning naming the script and object.
+void PlayListed(const engine::Component& self, const std::vector<engine::Ref<engine::ParticleSystem>>& list, int index,
+                bool play, const std::string& script);
 void Play(const engine::Ref<engine::ParticleSystem>& particles);
 void Stop(const engine::Ref<engine::ParticleSystem>& particles);
 void Trigger(const engine::Ref<engine::Animator>& animator, const std::string& trigger);
