@@ -68,18 +68,22 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   // One vote per frame feature, for the target of its nearest neighbour in the given indices of shard `s`
   // (frontal, tilted or both at once) when that neighbour is distinctive.
   enum class Part { Frontal, Tilted, Both };
+  std::vector<const uint8_t*> queries;
+  queries.reserve(voters.size());
+  for (const int i : voters) queries.push_back(features.descriptors.ptr<uint8_t>(i));
+  std::vector<IndexMatch> frontalBest, frontalSecond, tiltedBest, tiltedSecond;
   auto searchShard = [&](int s, Part part) {
     struct Hit {
       IndexMatch match;
       bool tilted = false;
       int owner = -1;
     };
-    for (const int i : voters) {
-      const uint8_t* q = features.descriptors.ptr<uint8_t>(i);
+    if (part != Part::Tilted) db.Shard(s).SearchMany(queries, frontalBest, frontalSecond);
+    if (part != Part::Frontal) db.TiltedShard(s).SearchMany(queries, tiltedBest, tiltedSecond);
+    for (size_t v = 0; v < voters.size(); ++v) {
+      const int i = voters[v];
       Hit best, second;
-      auto add = [&](const HammingIndex& index, bool tilted) {
-        IndexMatch b, n;
-        index.Search(q, b, n);
+      auto add = [&](const HammingIndex& index, bool tilted, const IndexMatch& b, const IndexMatch& n) {
         for (const IndexMatch& m : {b, n}) {
           if (m.entry == UINT32_MAX) continue;
           const Hit h{m, tilted, index.Owner(m.entry)};
@@ -91,8 +95,8 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
           }
         }
       };
-      if (part != Part::Tilted) add(db.Shard(s), false);
-      if (part != Part::Frontal) add(db.TiltedShard(s), true);
+      if (part != Part::Tilted) add(db.Shard(s), false, frontalBest[v], frontalSecond[v]);
+      if (part != Part::Frontal) add(db.TiltedShard(s), true, tiltedBest[v], tiltedSecond[v]);
       if (best.owner < 0 || best.match.distance > kMaxVoteDistance) continue;
       const bool sameOwner = second.owner == best.owner;
       if (!sameOwner && second.owner >= 0 && best.match.distance > kVoteRatio * second.match.distance) continue;
