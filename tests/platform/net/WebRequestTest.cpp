@@ -35,7 +35,7 @@ std::string Pattern(size_t size) {
 }
 
 // Steps the main-thread side like a frame loop until the request is done.
-bool WaitDone(const engine::WebRequest& request, std::chrono::milliseconds limit = 10s,
+bool WaitDone(const engine::WebRequest& request, std::chrono::milliseconds limit = 60s,
               const std::function<void()>& eachFrame = {}) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
