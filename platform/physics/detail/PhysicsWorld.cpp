@@ -79,6 +79,15 @@ uint64_t Key(const Collider* c) {
 bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 bool Same(const glm::vec3& a, const glm::vec3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
 
+// A child's world scale wobbles in its last bits as its body turns; that is no change of shape.
+bool SameScale(const glm::vec3& a, const glm::vec3& b) {
+  if (Same(a, b)) return true;
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::abs(a[i] - b[i]) <= 1e-5f * std::max(1.0f, std::abs(a[i])))) return false;
+  }
+  return true;
+}
+
 // Everything a collider's own shape depends on; a change rebuilds it.
 struct ShapeSignature {
   ColliderKind kind = ColliderKind::Box;
@@ -88,7 +97,7 @@ struct ShapeSignature {
   bool finitePose = true;
   int mesh = 0;
   bool operator==(const ShapeSignature& o) const {
-    return kind == o.kind && Same(dims, o.dims) && Same(scale, o.scale) && hull == o.hull &&
+    return kind == o.kind && Same(dims, o.dims) && SameScale(scale, o.scale) && hull == o.hull &&
            finitePose == o.finitePose && mesh == o.mesh;
   }
 };
@@ -103,6 +112,31 @@ struct ActorSignature {
            Same(friction, o.friction) && Same(bounciness, o.bounciness) && gravity == o.gravity;
   }
 };
+
+// A shape whose bounds may be padded. Bullet drops a compound part's contacts as soon as the part's
+// bounds stop overlapping the other object's, which for a part resting on a surface happens by a hair
+// now and then; parts get the contact threshold added, as the broadphase does for whole objects.
+struct Padding {
+  btScalar pad = 0.0f;
+};
+template <class Shape>
+class Padded : public Shape, public Padding {
+ public:
+  using Shape::Shape;
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+    Shape::getAabb(t, aabbMin, aabbMax);
+    const btVector3 p(pad, pad, pad);
+    aabbMin -= p;
+    aabbMax += p;
+  }
+};
+
+template <class Shape, class... Args>
+std::unique_ptr<btCollisionShape> MakePadded(Padding*& padding, Args&&... args) {
+  auto shape = std::make_unique<Padded<Shape>>(std::forward<Args>(args)...);
+  padding = shape.get();
+  return shape;
+}
 
 struct Listener {
   engine::Ref<engine::Component> component;
@@ -124,6 +158,7 @@ struct Record {
   bool shapeBuilt = false;
   ShapeSignature shapeSignature;
   std::unique_ptr<btCollisionShape> shape;
+  Padding* padding = nullptr;  // the shape's
   std::unique_ptr<btTriangleMesh> triangles;
   // The body it belongs to: the nearest enabled Rigidbody on its object or above. Looked up again only
   // when the hierarchy above it, its components or the bodies change.
@@ -514,29 +549,26 @@ class World {
     return s;
   }
 
-  // Where a part's shape sits in its actor's driver: its object's place relative to the driver, and its centre.
-  static btTransform OffsetOf(const Record& r, const engine::Transform& driver, const glm::vec3& driverPosition,
-                              const glm::quat& driverRotation) {
+  // Where a part's shape sits in its actor's driver: its centre carried up through the local transforms
+  // between its object and the driver. Taken from the local values only, so a body that moves does not
+  // move its parts within it (Bullet starts a compound's contacts afresh when a part moves).
+  static btTransform OffsetOf(const Record& r, const engine::Transform& driver) {
     const Collider& c = *r.collider.Get();
-    const engine::Transform& t = c.transform();
-    glm::vec3 position(0.0f);
+    glm::vec3 position = Finite(c.center) ? c.center : glm::vec3(0.0f);
     glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
-    if (&t != &driver) {
-      const glm::quat inverse = glm::inverse(glm::normalize(driverRotation));
-      position = inverse * (t.position() - driverPosition);
-      rotation = glm::normalize(inverse * glm::normalize(t.rotation()));
+    for (const engine::Transform* t = &c.transform(); t && t != &driver; t = t->parent()) {
+      position = t->localTranslation() + t->localRotation * (t->localScale * position);
+      rotation = t->localRotation * rotation;
     }
-    const glm::vec3 center = Finite(c.center) ? c.center * r.shapeSignature.scale : glm::vec3(0.0f);
-    position += rotation * center;
-    return btTransform(Bt(rotation), Bt(position));
+    position *= driver.lossyScale();
+    return btTransform(Bt(glm::normalize(rotation)), Bt(position));
   }
 
   static bool Identity(const btTransform& t) {
     return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(t.getRotation().w()) - 1.0f) < 1e-7f;
   }
-  static bool Near(const btTransform& a, const btTransform& b) {
-    return (a.getOrigin() - b.getOrigin()).length2() < 1e-10f &&
-           std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-6f;
+  static bool Same(const btTransform& a, const btTransform& b) {
+    return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
   }
 
   void Update(Actor& a, float dt) {
@@ -586,14 +618,14 @@ class World {
     // Parts under a body follow their objects within it.
     if (a.compound) {
       for (size_t i = 0; i < a.parts.size(); ++i) {
-        const btTransform offset = OffsetOf(*a.parts[i], driver, position, rotation);
-        if (!Near(offset, a.offsets[i])) {
+        const btTransform offset = OffsetOf(*a.parts[i], driver);
+        if (!Same(offset, a.offsets[i])) {
           a.offsets[i] = offset;
           a.compound->updateChildTransform(static_cast<int>(i), offset, true);
           if (a.kind != BodyKind::Dynamic) world_.updateSingleAabb(a.object.get());
         }
       }
-    } else if (!Identity(OffsetOf(*a.parts[0], driver, position, rotation))) {
+    } else if (!Identity(OffsetOf(*a.parts[0], driver))) {
       BuildActor(a, position, rotation);  // a part moved off its body's origin: it needs a compound now
       if (!a.object) return;
     }
@@ -654,6 +686,7 @@ class World {
   }
 
   static void UnbuildShape(Record& r) {
+    r.padding = nullptr;
     r.shape.reset();
     r.triangles.reset();
   }
@@ -671,7 +704,7 @@ class World {
           return nullptr;
         }
         const glm::vec3 half = s.dims * scale * 0.5f;
-        auto box = std::make_unique<btBoxShape>(Bt(half));
+        auto box = MakePadded<btBoxShape>(r.padding, Bt(half));
         // Bullet rounds a box by its margin; keep the margin within small boxes.
         box->setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
         return box;
@@ -681,7 +714,7 @@ class World {
           error = "radius " + std::to_string(s.dims.x) + " must be a finite number above 0";
           return nullptr;
         }
-        return std::make_unique<btSphereShape>(s.dims.x * std::max({scale.x, scale.y, scale.z}));
+        return MakePadded<btSphereShape>(r.padding, s.dims.x * std::max({scale.x, scale.y, scale.z}));
       }
       case ColliderKind::Capsule: {
         const float radius = s.dims.x, height = s.dims.y;
@@ -699,9 +732,9 @@ class World {
                                                                                  : std::max(scale.x, scale.y);
         const float rr = radius * across;
         const float cylinder = std::max(0.0f, height * scale[axis] - 2.0f * rr);
-        if (axis == 0) return std::make_unique<btCapsuleShapeX>(rr, cylinder);
-        if (axis == 1) return std::make_unique<btCapsuleShape>(rr, cylinder);
-        return std::make_unique<btCapsuleShapeZ>(rr, cylinder);
+        if (axis == 0) return MakePadded<btCapsuleShapeX>(r.padding, rr, cylinder);
+        if (axis == 1) return MakePadded<btCapsuleShape>(r.padding, rr, cylinder);
+        return MakePadded<btCapsuleShapeZ>(r.padding, rr, cylinder);
       }
       case ColliderKind::Mesh: {
         auto& mesh = static_cast<MeshCollider&>(c);
@@ -725,16 +758,17 @@ class World {
           }
         }
         if (s.hull) {
-          auto hull = std::make_unique<btConvexHullShape>();
+          auto hull = std::make_unique<Padded<btConvexHullShape>>();
           for (uint32_t i : idx) hull->addPoint(Bt(v[i] * s.scale), false);
           hull->recalcLocalAabb();
+          r.padding = hull.get();
           return hull;
         }
         r.triangles = std::make_unique<btTriangleMesh>(true, false);
         for (size_t i = 0; i + 2 < idx.size(); i += 3) {
           r.triangles->addTriangle(Bt(v[idx[i]] * s.scale), Bt(v[idx[i + 1]] * s.scale), Bt(v[idx[i + 2]] * s.scale));
         }
-        return std::make_unique<btBvhTriangleMeshShape>(r.triangles.get(), true);
+        return MakePadded<btBvhTriangleMeshShape>(r.padding, r.triangles.get(), true);
       }
     }
     return nullptr;
@@ -755,7 +789,7 @@ class World {
     for (Record* r : a.members) {
       if (!r->shape) continue;
       a.parts.push_back(r);
-      a.offsets.push_back(OffsetOf(*r, driver, position, rotation));
+      a.offsets.push_back(OffsetOf(*r, driver));
     }
     if (a.parts.empty()) return;
     if (s.kind == BodyKind::Dynamic && (!Finite(s.mass) || s.mass <= 0.0f)) {
@@ -769,8 +803,13 @@ class World {
     btCollisionShape* shape = a.parts.front()->shape.get();
     if (a.parts.size() > 1 || !Identity(a.offsets.front())) {
       a.compound = std::make_unique<btCompoundShape>(a.parts.size() > 8, static_cast<int>(a.parts.size()));
-      for (size_t i = 0; i < a.parts.size(); ++i) a.compound->addChildShape(a.offsets[i], a.parts[i]->shape.get());
+      for (size_t i = 0; i < a.parts.size(); ++i) {
+        if (Padding* p = a.parts[i]->padding) p->pad = gContactBreakingThreshold;
+        a.compound->addChildShape(a.offsets[i], a.parts[i]->shape.get());
+      }
       shape = a.compound.get();
+    } else if (Padding* p = a.parts.front()->padding) {
+      p->pad = 0.0f;
     }
     btTransform pose(Bt(glm::normalize(rotation)), Bt(position));
     if (s.kind == BodyKind::Static) {
