@@ -1,5 +1,9 @@
 #include "physics/detail/PhysicsWorld.h"
 
+// Deriving from Bullet's shapes emits their inline functions here, where the optimiser flags a
+// Bullet-internal temporary (btBoxShape::getPlane) it cannot see through.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "physics/BoxCollider.h"
