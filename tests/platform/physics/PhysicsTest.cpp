@@ -4,6 +4,9 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 
+#include "bundles/AssetBundle.h"
+#include "bundles/BundleWriter.h"
+#include "engine/Application.h"
 #include "render/ModelRenderer.h"
 
 #include <unistd.h>
@@ -417,6 +420,53 @@ TEST_F(PhysicsTest, MeshColliderReadsItsModelOrTheRenderersModel) {
   EXPECT_EQ(hit.gameObject(), drawn);
   EXPECT_TRUE(log_.Texts().empty()) << log_.Texts().front();
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(PhysicsTest, MeshColliderInABundlesSceneReadsTheBundlesModelThenThePackagedOnes) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("catalive-physics-bundle-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  WriteSquareModel(root / "model");
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // The bundle holds the square; the cube is one of the packaged primitives.
+  const std::string scene = R"({"objects": [
+    {"name": "Ground", "components": [{"type": "MeshCollider", "model": "models/square.gltf"}]},
+    {"name": "Crate", "position": [20, 0, 0],
+     "components": [{"type": "MeshCollider", "model": "models/primitives/Cube.glb", "convex": true}]}]})";
+  const std::vector<engine::BundleEntry> entries = {
+      {"bundle.json", R"({"name": "ground", "formatVersion": 1, "scenes": ["scenes/Ground.scene.json"],
+                          "assets": ["models/square.gltf", "models/square.bin"]})"},
+      {"scenes/Ground.scene.json", scene},
+      {"models/square.gltf", read(root / "model" / "square.gltf")},
+      {"models/square.bin", read(root / "model" / "square.bin")}};
+  const std::string packed = (root / "ground.pak3d").string();
+  std::string error;
+  ASSERT_TRUE(engine::BundleWriter::WriteArchive(packed, entries, error)) << error;
+  const std::string assets = engine::Application::streamingAssetsPath();
+  engine::Application::SetStreamingAssetsPath(std::string(CATALIVE_SOURCE_DIR) + "/assets");
+  engine::AssetBundle::SetUnpackRoot((root / "unpack").string());
+  auto bundle = engine::AssetBundle::LoadFromFile(packed, error);
+  ASSERT_TRUE(bundle) << error;
+  std::string why;
+  ASSERT_NE(engine::SceneManager::LoadSceneNow("Ground", engine::LoadSceneMode::Additive, &why), nullptr) << why;
+  bundle->Unload();  // its files are gone before the first step; the collider read its model on waking
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(RayFrom({1, 5, 1}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.gameObject()->name(), "Ground");
+  EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);  // the bundle's square, lifted by its node
+  ASSERT_TRUE(Physics::Raycast(RayFrom({20, 5, 0}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.gameObject()->name(), "Crate");
+  EXPECT_GT(hit.point.y, 0.0f);
+  EXPECT_LT(hit.point.y, 2.0f);
+  EXPECT_TRUE(log_.Texts().empty()) << log_.Texts().front();
+
+  engine::AssetBundle::SetUnpackRoot({});
+  engine::Application::SetStreamingAssetsPath(assets);
+  fs::remove_all(root);
 }
 
 TEST_F(PhysicsTest, ReshapingATouchingColliderKeepsItsTouchUnbroken) {
