@@ -867,6 +867,8 @@ class World {
     a.object.reset();
     a.motion.reset();
     a.compound.reset();
+    a.parts.clear();  // a part may be going away; BuildActor lists them again
+    a.offsets.clear();
   }
 
   static void Fill(Collision& c, const Record* self, const Record* other) {
