@@ -14,6 +14,7 @@
 #include "physics/SphereCollider.h"
 #include "physics/detail/BulletMath.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -294,6 +295,11 @@ class World {
     // Six solver passes per step, as game engines default to; Bullet's ten cost much and stacks of a
     // few bodies settle as well.
     world_.getSolverInfo().m_numIterations = 6;
+    // Spheres meet boxes in closed form rather than by the general convex search: the same rounded box
+    // and contact, without the search's numerical noise, at a fraction of the cost.
+    boxSphere_.m_swapped = true;
+    dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox_);
+    dispatcher_.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere_);
   }
   ~World() { Clear(); }
 
@@ -1004,6 +1010,7 @@ class World {
   }
 
   btDefaultCollisionConfiguration configuration_;
+  btSphereBoxCollisionAlgorithm::CreateFunc sphereBox_, boxSphere_;
   btCollisionDispatcher dispatcher_;
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
