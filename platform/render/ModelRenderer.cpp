@@ -14,25 +14,23 @@
 
 namespace engine {
 
-template <>
-struct FieldCodec<render::ModelPath> {
-  static bool Read(const nlohmann::json& v, render::ModelPath& out, LoadContext& ctx) {
-    std::string path;
-    if (!FieldCodec<std::string>::Read(v, path, ctx)) return false;
-    // A bundle's scene gets its model inside the bundle when the bundle has that file; otherwise (and in
-    // packaged scenes) the name stays relative to the packaged assets, where the shared primitives are.
-    out.path = path;
-    if (!ctx.assetRoot.empty() && !path.empty()) {
-      const std::string inside = AssetDatabase::Resolve(path, ctx.assetRoot);
-      std::error_code ec;
-      if (std::filesystem::is_regular_file(inside, ec)) {
-        out.path = inside;
-        out.inBundle = true;
-      }
+bool FieldCodec<render::ModelPath>::Read(const nlohmann::json& v, render::ModelPath& out, LoadContext& ctx) {
+  std::string path;
+  if (!FieldCodec<std::string>::Read(v, path, ctx)) return false;
+  // A bundle's scene gets its model inside the bundle when the bundle has that file; otherwise (and in
+  // packaged scenes) the name stays relative to the packaged assets, where the shared primitives are.
+  out.path = path;
+  out.inBundle = false;
+  if (!ctx.assetRoot.empty() && !path.empty()) {
+    const std::string inside = AssetDatabase::Resolve(path, ctx.assetRoot);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(inside, ec)) {
+      out.path = inside;
+      out.inBundle = true;
     }
-    return true;
   }
-};
+  return true;
+}
 
 }  // namespace engine
 
