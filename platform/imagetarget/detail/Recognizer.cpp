@@ -420,11 +420,10 @@ bool Recognizer::FitConsistent(const cv::Mat& gray, const TargetEntry& target, c
   AlignSettings align{12, 0.3, 2};
   align.flowLevels = 3;
   align.window = 21;
+  align.skipFlat = true;
   AlignResult refined = TemplateAligner::Align(gray, target, hm, align);
   if (!refined.ok) return false;
   if (!PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;
-  // Page pixels are square: a page aligned on part of it only must still make a rectangle a camera can see.
-  if (!PlausiblePagePose(refined.homography, gray.size())) return false;
   out.id = target.id;
   out.homography = refined.homography;
   out.inliers = inliers;

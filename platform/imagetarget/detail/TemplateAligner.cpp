@@ -72,8 +72,10 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     // confirm nor refute the page. At least half of the points in view count, so a page cannot pass on a
     // handful of points alone.
     const size_t inView = from.size();
-    from.erase(std::remove_if(from.begin(), from.end(), [&](const cv::Point2f& p) { return PatchSpread(grey, p) < kFlatSpread; }),
-               from.end());
+    if (settings.skipFlat) {
+      from.erase(std::remove_if(from.begin(), from.end(), [&](const cv::Point2f& p) { return PatchSpread(grey, p) < kFlatSpread; }),
+                 from.end());
+    }
     result.usable = int(std::max(from.size(), (inView + 1) / 2));
     if (int(from.size()) < settings.minInliers) return result;
     // Compare local contrast rather than grey levels: lighting, shadows and highlights drop out.
