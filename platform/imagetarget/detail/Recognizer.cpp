@@ -418,12 +418,17 @@ bool Recognizer::FitConsistent(const cv::Mat& gray, const TargetEntry& target, c
   if (!AcceptFit(inliers, settings_.minInliers, TransformCorners(hm, target.ImageCorners()), minArea)) return false;
   // A first estimate from few matches may be some pixels off: a wider, deeper flow catches it.
   AlignSettings align{12, 0.3, 2};
-  align.flowLevels = 3;
-  align.window = 21;
-  align.skipFlat = true;
+  if (affineSeed) {
+    align.flowLevels = 3;
+    align.window = 21;
+    align.skipFlat = true;
+  }
   AlignResult refined = TemplateAligner::Align(gray, target, hm, align);
   if (!refined.ok) return false;
   if (!PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;
+  // A page found from matches on part of it only must still be a rectangle a camera can see: the part hidden
+  // from the fit must not have swung off. (Not for the other matches: a photographed target is no rectangle.)
+  if (affineSeed && !PlausiblePagePose(refined.homography, gray.size())) return false;
   out.id = target.id;
   out.homography = refined.homography;
   out.inliers = inliers;

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -443,6 +444,38 @@ TEST(RecognitionGateTest, MatchesThatAgreeOnThePagesPlaceAreKept) {
   // Too few matches to vote with are passed through.
   const std::vector<std::pair<int, int>> few(matches.begin(), matches.begin() + 3);
   EXPECT_EQ(detail::SamePlaceMatches(few, frame, targetPoints, shapes, page).size(), 3u);
+}
+
+// A homography can be a flat rectangle seen by a camera only if the page's axes come out at right angles and
+// equally long for some focal length; a fit that swings the hidden corners off breaks that.
+TEST(RecognitionGateTest, OnlyHomographiesACameraCanMakeOfARectanglePass) {
+  const cv::Size frame(640, 480);
+  const double f = 554.0;  // 60 degrees across 640 px
+  const cv::Matx33d k(f, 0, 319.5, 0, f, 239.5, 0, 0, 1);
+  // A 400x300 px page, 0.4 m wide, seen at `tiltDeg` about the horizontal axis from 0.6 m.
+  auto seen = [&](double tiltDeg, double rollDeg) {
+    cv::Matx33d r;
+    cv::Rodrigues(cv::Vec3d(tiltDeg * CV_PI / 180, 0, rollDeg * CV_PI / 180), r);
+    const cv::Matx33d toMetres(0.001, 0, -0.2, 0, 0.001, -0.15, 0, 0, 1);
+    const cv::Matx33d rt(r(0, 0), r(0, 1), 0, r(1, 0), r(1, 1), 0, r(2, 0), r(2, 1), 0.6);
+    return k * rt * toMetres;
+  };
+  struct Case {
+    const char* name;
+    cv::Matx33d h;
+    bool plausible;
+  };
+  const cv::Matx33d skewed = cv::Matx33d(1, 0.35, 0, 0, 1, 0, 0, 0, 1);
+  const cv::Matx33d stretched = cv::Matx33d(1.5, 0, 0, 0, 1, 0, 0, 0, 1);
+  const Case cases[] = {
+      {"Frontal", seen(0, 0), true},
+      {"TurnedInThePlane", seen(0, 30), true},
+      {"Tilted45", seen(45, 5), true},
+      {"Tilted70", seen(70, 0), true},
+      {"FrontalButSkewed", seen(0, 0) * skewed, false},
+      {"FrontalButStretched", seen(0, 0) * stretched, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::PlausiblePagePose(c.h, frame), c.plausible) << c.name;
 }
 
 // Template points where the frame is flat (a hand, a clipped highlight) neither confirm nor refute a page:
