@@ -1,16 +1,26 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 
 namespace engine {
 namespace {
 
+// A sink runs outside the lock, so removing it waits until no other thread is inside it: its owner
+// may be destroyed the moment RemoveSink returns (a log capture on a test's stack, say).
+struct SinkEntry {
+  Log::Sink sink;
+  int running = 0;  // calls in progress, on any thread
+};
+
 struct LogState {
   std::mutex mutex;
-  std::map<int, Log::Sink> sinks;
+  std::condition_variable sinkReturned;
+  std::map<int, std::shared_ptr<SinkEntry>> sinks;
   int nextId = 1;
   bool terminal = true;
   std::ofstream file;
@@ -20,6 +30,9 @@ LogState& State() {
   static LogState state;
   return state;
 }
+
+// The sinks this thread is inside right now: a sink that removes itself must not wait for itself.
+thread_local std::vector<const SinkEntry*> runningHere;
 
 }  // namespace
 
@@ -38,31 +51,51 @@ void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
 void Log::Write(LogLevel level, std::string_view text) {
   LogLine line{level, std::string(text)};
-  std::vector<Sink> sinks;
+  std::vector<std::shared_ptr<SinkEntry>> sinks;
+  auto& state = State();
   {
-    std::lock_guard lock(State().mutex);
-    auto& state = State();
+    std::lock_guard lock(state.mutex);
     if (state.terminal || state.file.is_open()) {
       std::string formatted = level == LogLevel::Info ? line.text : std::string("[") + ToString(level) + "] " + line.text;
       if (state.terminal) std::fprintf(stderr, "%s\n", formatted.c_str());
       if (state.file.is_open()) state.file << formatted << '\n' << std::flush;
     }
-    for (auto& [id, sink] : state.sinks) sinks.push_back(sink);
+    for (auto& [id, entry] : state.sinks) sinks.push_back(entry);
   }
-  // Sinks run outside the lock so a sink may log or add sinks itself.
-  for (auto& sink : sinks) sink(line);
+  // Sinks run outside the lock so a sink may log or add and remove sinks itself. A sink removed since
+  // it was listed is skipped; one still listed is marked as running before the lock is let go.
+  for (const auto& entry : sinks) {
+    {
+      std::lock_guard lock(state.mutex);
+      const bool listed = std::any_of(state.sinks.begin(), state.sinks.end(), [&](const auto& s) { return s.second == entry; });
+      if (!listed) continue;
+      ++entry->running;
+    }
+    runningHere.push_back(entry.get());
+    entry->sink(line);
+    runningHere.pop_back();
+    std::lock_guard lock(state.mutex);
+    --entry->running;
+    state.sinkReturned.notify_all();
+  }
 }
 
 int Log::AddSink(Sink sink) {
   std::lock_guard lock(State().mutex);
   int id = State().nextId++;
-  State().sinks.emplace(id, std::move(sink));
+  State().sinks.emplace(id, std::make_shared<SinkEntry>(SinkEntry{std::move(sink), 0}));
   return id;
 }
 
 void Log::RemoveSink(int id) {
-  std::lock_guard lock(State().mutex);
-  State().sinks.erase(id);
+  auto& state = State();
+  std::unique_lock lock(state.mutex);
+  auto it = state.sinks.find(id);
+  if (it == state.sinks.end()) return;
+  std::shared_ptr<SinkEntry> entry = it->second;
+  state.sinks.erase(it);
+  const auto own = std::count(runningHere.begin(), runningHere.end(), entry.get());
+  state.sinkReturned.wait(lock, [&] { return entry->running <= own; });
 }
 
 void Log::SetTerminalEnabled(bool enabled) {
