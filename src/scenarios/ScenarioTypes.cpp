@@ -20,6 +20,7 @@
 #include "scenarios/VolumeAudioClipFromVelocity.h"
 #include "scenarios/AnimatorTrigger.h"
 #include "scenarios/AsteroidAnimExplosion.h"
+#include "scenarios/AsteroidPhysicsExplosion.h"
 #include "scenarios/AsteroidController.h"
 #include "scenarios/BladeRotation.h"
 #include "scenarios/Boyancy.h"
@@ -104,4 +105,5 @@ void RegisterScenarioTypes() {
   TypeRegistry::Register<AsteroidController>("AsteroidController");
   TypeRegistry::Register<LaserCycle>("LaserCycle");
   TypeRegistry::Register<AsteroidAnimExplosion>("AsteroidAnimExplosion");
+  TypeRegistry::Register<AsteroidPhysicsExplosion>("AsteroidPhysicsExplosion");
 }
