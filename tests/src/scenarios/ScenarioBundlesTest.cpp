@@ -338,6 +338,9 @@ TEST_F(ScenarioBundlesTest, FarmHarvestPlaysFromTheFirstTapToTheTractorLeavingLo
       farm::kStartedConnecting, farm::kFinishedConnecting, farm::kStartedParking, farm::kFinishedParking,
       farm::kStartedDriveAway,  farm::kFinishedDriveAway,  farm::kScenarioFinished};
   EXPECT_EQ(heard, expected);
+  for (const auto& line : log_.Lines()) {  // the scene's wiring is complete: nothing to warn about
+    EXPECT_LT(line.level, engine::LogLevel::Warning) << line.text;
+  }
 }
 
 }  // namespace
