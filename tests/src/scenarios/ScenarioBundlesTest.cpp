@@ -214,6 +214,18 @@ TEST_F(ScenarioBundlesTest, AsteroidDefenceIsWonByShootingEveryAsteroid) {
   EXPECT_EQ(game->asteroidsDestroyed, 7);
   EXPECT_FALSE(game->isEnabled);
   Shoot("asteroid-5-cleared");
+
+  // The meteor beyond the ring bursts into its physics pieces on the key "0".
+  auto* meteor = Find("Meteor");
+  ASSERT_TRUE(meteor && meteor->activeSelf());
+  const glm::vec3 piece = Find("Piece1")->transform().position();
+  engine::Input::PressKey(engine::KeyCode::Alpha0);
+  Seconds(0.4f);
+  EXPECT_FALSE(Find("Piece1")->GetComponent<physics::Rigidbody>()->isKinematic);
+  EXPECT_GT(glm::length(Find("Piece1")->transform().position() - piece), 0.002f);
+  Shoot("asteroid-6-meteor-burst");
+  Seconds(3.0f);
+  EXPECT_FALSE(meteor->activeSelf());
   EXPECT_TRUE(log_.Contains("VisualStateMachine 'MainFSM': Ready -> Missed on FAILED"));
   EXPECT_TRUE(log_.Contains("VisualStateMachine 'MainFSM': Missed -> Hit on SUCCESS"));
 }
