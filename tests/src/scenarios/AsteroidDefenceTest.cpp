@@ -298,4 +298,15 @@ TEST_F(AsteroidPhysicsExplosionTest, TheKeyBurstsThePiecesAwayFromTheOriginThenT
   EXPECT_FALSE(rock_->activeSelf());
 }
 
+TEST_F(AsteroidPhysicsExplosionTest, AKeyThatIsNoKeyIsReportedAndNothingExplodes) {
+  auto* odd = engine::SceneObject::Create("Odd")->AddComponent<AsteroidPhysicsExplosion>();
+  odd->KeyCode = "x";
+  Frames(1);
+  EXPECT_TRUE(log_.Contains("AsteroidPhysicsExplosion on 'Odd': field 'KeyCode': no key named \"x\""));
+  engine::Input::PressKey(engine::KeyCode::Alpha0);
+  Frames(1);
+  EXPECT_FALSE(odd->exploded());
+  EXPECT_TRUE(explosion_->exploded());  // the rock listens to "0"
+}
+
 }  // namespace
