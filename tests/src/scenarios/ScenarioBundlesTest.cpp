@@ -120,21 +120,26 @@ class ScenarioBundlesTest : public ScenarioTest {
     engine::Input::QueuePointer(engine::PointerPhase::Up, screen);
     Frames(1);
   }
-  // Draws the current frame and writes it; returns its mean brightness.
+  // Draws the current frame and writes it; returns the mean brightness of what the scene drew (the
+  // pixels other than the clear colour, which would swamp a small scene).
   float Shoot(const std::string& name) {
     Frames(1);
     render::ImageData frame;
     EXPECT_TRUE(render::RenderSystem::Instance().ReadFrame(frame));
     std::string error;
     EXPECT_TRUE(frame.WritePng((out_ / (name + ".png")).string(), error)) << error;
+    const int clear[3] = {209, 204, 189};  // the page colour set in Load
     double sum = 0;
+    int drawn = 0;
     for (int y = 0; y < frame.height; ++y) {
       for (int x = 0; x < frame.width; ++x) {
         const uint8_t* p = frame.At(x, y);
+        if (std::abs(p[0] - clear[0]) <= 3 && std::abs(p[1] - clear[1]) <= 3 && std::abs(p[2] - clear[2]) <= 3) continue;
         sum += (p[0] + p[1] + p[2]) / (3.0 * 255.0);
+        ++drawn;
       }
     }
-    return static_cast<float>(sum / (frame.width * frame.height));
+    return drawn ? static_cast<float>(sum / drawn) : 0.0f;
   }
   int provider_ = 0;
   std::filesystem::path out_;
