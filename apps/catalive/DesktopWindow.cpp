@@ -92,6 +92,10 @@ void DesktopWindow::Pump() {
         else if (e.key == render::WindowKey::F1) render::DevOverlay::Instance().Toggle();
         if (e.key == render::WindowKey::F1) engine::Input::PressKey(engine::KeyCode::F1);
         if (e.key == render::WindowKey::F12) engine::Input::PressKey(engine::KeyCode::F12);
+        if (e.key >= render::WindowKey::Digit0 && e.key <= render::WindowKey::Digit9) {
+          engine::Input::PressKey(static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::Alpha0) +
+                                                               (static_cast<int>(e.key) - static_cast<int>(render::WindowKey::Digit0))));
+        }
         break;
       // The mouse is the touch: window pixels were turned into screen pixels, origin bottom-left.
       case render::WindowEventKind::PointerDown: engine::Input::QueuePointer(engine::PointerPhase::Down, {e.x, e.y}); break;

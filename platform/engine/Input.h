@@ -5,12 +5,14 @@
 
 #include <glm/vec2.hpp>
 
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace engine {
 
-enum class KeyCode { Escape, Space, Return, F1, F12 };
+enum class KeyCode { Escape, Space, Return, F1, F12, Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9 };
 
 enum class PointerPhase { Down, Move, Up };
 
@@ -22,6 +24,16 @@ struct PointerEvent {
 class Input {
  public:
   static bool GetKeyDown(KeyCode key) { return down_.count(key) > 0; }
+  // A key by the name scene data gives it: "0" … "9", "space", "return", "escape"; none for others.
+  static std::optional<KeyCode> KeyNamed(const std::string& name) {
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+      return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[0] - '0'));
+    }
+    if (name == "space") return KeyCode::Space;
+    if (name == "return") return KeyCode::Return;
+    if (name == "escape") return KeyCode::Escape;
+    return std::nullopt;
+  }
   static void PressKey(KeyCode key) { queued_.push_back(key); }
 
   static void QueuePointer(PointerPhase phase, glm::vec2 position) { queuedPointer_.push_back({phase, position}); }

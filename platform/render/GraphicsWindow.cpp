@@ -31,6 +31,9 @@ WindowKey KeyOf(SDL_Keycode k) {
     case SDLK_RETURN: return WindowKey::Return;
     case SDLK_F1: return WindowKey::F1;
     case SDLK_F12: return WindowKey::F12;
+    case SDLK_0: case SDLK_1: case SDLK_2: case SDLK_3: case SDLK_4:
+    case SDLK_5: case SDLK_6: case SDLK_7: case SDLK_8: case SDLK_9:
+      return static_cast<WindowKey>(static_cast<int>(WindowKey::Digit0) + (k - SDLK_0));
     default: return WindowKey::Other;
   }
 }

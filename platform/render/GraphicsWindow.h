@@ -20,7 +20,7 @@ struct WindowOptions {
 };
 
 enum class WindowEventKind { Quit, KeyDown, PointerDown, PointerMove, PointerUp, Resized };
-enum class WindowKey { Other, Escape, Space, Return, F1, F12 };
+enum class WindowKey { Other, Escape, Space, Return, F1, F12, Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9 };
 
 struct WindowEvent {
   WindowEventKind kind;

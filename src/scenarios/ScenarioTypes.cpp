@@ -53,6 +53,7 @@
 #include "scenarios/VolumeAudioClipFromVelocity.h"
 #include "scenarios/AnimatorTrigger.h"
 #include "scenarios/AsteroidAnimExplosion.h"
+#include "scenarios/AsteroidPhysicsExplosion.h"
 #include "scenarios/AsteroidController.h"
 #include "scenarios/BladeRotation.h"
 #include "scenarios/Boyancy.h"
@@ -137,6 +138,7 @@ void RegisterScenarioTypes() {
   TypeRegistry::Register<AsteroidController>("AsteroidController");
   TypeRegistry::Register<LaserCycle>("LaserCycle");
   TypeRegistry::Register<AsteroidAnimExplosion>("AsteroidAnimExplosion");
+  TypeRegistry::Register<AsteroidPhysicsExplosion>("AsteroidPhysicsExplosion");
   // Further scenario scripts: relays, helpers and small games.
   TypeRegistry::Register<JungeAnimationTrigger>("JungeAnimationTrigger");
   TypeRegistry::Register<SubmarinAnimations>("SubmarinAnimations");

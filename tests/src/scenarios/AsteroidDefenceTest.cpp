@@ -7,7 +7,11 @@
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "physics/PhysicsTypes.h"
+#include "physics/Physics.h"
+#include "physics/Rigidbody.h"
 #include "physics/SphereCollider.h"
+#include "engine/Renderer.h"
+#include "scenarios/AsteroidPhysicsExplosion.h"
 #include "scenarios/AsteroidAnimExplosion.h"
 #include "scenarios/AsteroidController.h"
 #include "scenarios/LaserCycle.h"
@@ -200,6 +204,109 @@ TEST_F(AsteroidDefenceTest, TheSeventhHitSwitchesTheGameOffUntilItIsEnabledAgain
   Tap({5.0f, 5.0f});
   Seconds(3.0f);
   EXPECT_EQ(Transitions().back(), "VisualStateMachine 'MainFSM': Idle -> Sigh on FAILED");
+}
+
+}  // namespace
+
+namespace {
+
+// The physics variant: four pieces around a point off the origin, kinematic until the key goes down.
+class AsteroidPhysicsExplosionTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    physics::RegisterPhysicsTypes();
+    physics::Physics::SetGravity(glm::vec3(0.0f));
+    std::string piece;
+    std::string pieces;
+    const char* at[] = {"[0.2, 0, 0]", "[-0.2, 0, 0]", "[0, 0.2, 0]", "[0, -0.2, 0]"};
+    for (int i = 0; i < 4; ++i) {
+      const std::string n = std::to_string(i + 1);
+      if (i) pieces += ", ";
+      pieces += R"({"name": "P)" + n + R"(", "id": "p)" + n + R"(", "position": )" + at[i] + R"(, "components": [
+        {"type": "SphereCollider", "radius": 0.05}, {"type": "Rigidbody", "isKinematic": true, "useGravity": false},
+        {"type": "Renderer"}], "children": [{"name": "Dust", "components": [{"type": "ParticleSystem", "loop": false}]}]})";
+    }
+    const std::string scene = R"({"objects": [
+      {"name": "Rock", "id": "rock", "position": [0, 0, 1], "components": [
+        {"type": "ParticleSystem", "loop": false, "duration": 0.3},
+        {"type": "AsteroidPhysicsExplosion", "AsteroidExplosion": {"object": "rock", "component": "ParticleSystem"},
+         "AsteroidPieces": [{"object": "p1"}, {"object": "p2"}, {"object": "p3"}, {"object": "p4"}]}],
+       "children": [)" + pieces + "]}]}";
+    provider_ = engine::SceneManager::AddSourceProvider([scene](const std::string& name) -> std::optional<engine::SceneSource> {
+      if (name != "Rock") return std::nullopt;
+      return engine::SceneSource{"scenes/Rock.scene.json", scene};
+    });
+    std::string error;
+    ASSERT_NE(engine::SceneManager::LoadSceneNow("Rock", engine::LoadSceneMode::Single, &error), nullptr) << error;
+    rock_ = engine::SceneObject::Find("Rock");
+    ASSERT_NE(rock_, nullptr);
+    explosion_ = rock_->GetComponent<AsteroidPhysicsExplosion>();
+    for (const char* n : {"P1", "P2", "P3", "P4"}) pieces_.push_back(rock_->FindChild(n));
+  }
+  void TearDown() override {
+    engine::SceneManager::RemoveSourceProvider(provider_);
+    ScenarioTest::TearDown();
+  }
+  int provider_ = 0;
+  engine::SceneObject* rock_ = nullptr;
+  AsteroidPhysicsExplosion* explosion_ = nullptr;
+  std::vector<engine::SceneObject*> pieces_;
+};
+
+TEST_F(AsteroidPhysicsExplosionTest, TheKeyBurstsThePiecesAwayFromTheOriginThenTheyVanish) {
+  Frames(1);
+  EXPECT_FLOAT_EQ(explosion_->force(), 2.0f);  // min = max
+  for (float s : {explosion_->spin().x, explosion_->spin().y, explosion_->spin().z}) {
+    EXPECT_GE(s, 0.25f);
+    EXPECT_LE(s, 1.0f);
+  }
+  // Spinning while whole: the pieces turn with the rock and stay at rest relative to it.
+  const glm::quat before = rock_->transform().rotation();
+  Frames(30);
+  EXPECT_LT(std::abs(glm::dot(before, rock_->transform().rotation())), 0.9999f);
+  for (auto* p : pieces_) EXPECT_TRUE(p->GetComponent<physics::Rigidbody>()->isKinematic);
+  engine::Input::PressKey(engine::KeyCode::Alpha1);  // another key does nothing
+  Frames(1);
+  EXPECT_FALSE(explosion_->exploded());
+
+  std::vector<float> distanceBefore;
+  for (auto* p : pieces_) distanceBefore.push_back(glm::length(p->transform().position()));
+  engine::Input::PressKey(engine::KeyCode::Alpha0);
+  Frames(1);
+  ASSERT_TRUE(explosion_->exploded());
+  EXPECT_TRUE(rock_->GetComponent<engine::ParticleSystem>()->isPlaying());
+  const glm::quat stopped = rock_->transform().rotation();
+  Frames(30);  // half a second of flight
+  EXPECT_GT(std::abs(glm::dot(stopped, rock_->transform().rotation())), 0.99999f);  // no more spin
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    auto* body = pieces_[i]->GetComponent<physics::Rigidbody>();
+    EXPECT_FALSE(body->isKinematic);
+    // Pushed away from the scene origin (the rock sits 1 unit out, inside the radius of 2) and turning.
+    EXPECT_GT(glm::length(pieces_[i]->transform().position()), distanceBefore[i] + 0.004f) << i;
+    EXPECT_GT(glm::length(body->angularVelocity()), 0.1f) << i;
+    EXPECT_TRUE(pieces_[i]->GetComponent<engine::Renderer>()->enabled());
+  }
+  Frames(20);  // past 0.75 s: meshes hidden, each piece's own dust plays
+  for (auto* p : pieces_) {
+    EXPECT_FALSE(p->GetComponent<engine::Renderer>()->enabled());
+    EXPECT_TRUE(p->FindChild("Dust")->GetComponent<engine::ParticleSystem>()->isPlaying());
+  }
+  Frames(140);
+  EXPECT_TRUE(rock_->activeSelf());
+  Frames(10);  // 2.5 s after the despawn
+  EXPECT_FALSE(rock_->activeSelf());
+}
+
+TEST_F(AsteroidPhysicsExplosionTest, AKeyThatIsNoKeyIsReportedAndNothingExplodes) {
+  auto* odd = engine::SceneObject::Create("Odd")->AddComponent<AsteroidPhysicsExplosion>();
+  odd->KeyCode = "x";
+  Frames(1);
+  EXPECT_TRUE(log_.Contains("AsteroidPhysicsExplosion on 'Odd': field 'KeyCode': no key named \"x\""));
+  engine::Input::PressKey(engine::KeyCode::Alpha0);
+  Frames(1);
+  EXPECT_FALSE(odd->exploded());
+  EXPECT_TRUE(explosion_->exploded());  // the rock listens to "0"
 }
 
 }  // namespace

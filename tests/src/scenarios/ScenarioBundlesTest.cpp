@@ -4,22 +4,34 @@
 
 #include "ScenarioTestSupport.h"
 
+#include "bundles/AssetBundle.h"
+#include "bundles/BundleWriter.h"
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "gestures/GestureTypes.h"
 #include "kit/KitTypes.h"
+#include "physics/BoxCollider.h"
 #include "physics/PhysicsTypes.h"
+#include "physics/Rigidbody.h"
 #include "render/RenderSettings.h"
 #include "render/RenderSystem.h"
 #include "scenarios/AsteroidAnimExplosion.h"
 #include "scenarios/AsteroidController.h"
+#include "scenarios/ConveyorController.h"
+#include "scenarios/FarmEvents.h"
 #include "scenarios/HelicopterController.h"
 #include "scenarios/HelicopterSpotlight.h"
 #include "scenarios/PoliceController.h"
+#include "scenarios/TractorController.h"
+#include "scenarios/WheatController.h"
 #include "visualfsm/VisualFsmTypes.h"
 
+#include <unistd.h>
+
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -46,6 +58,9 @@ class ScenarioBundlesTest : public ScenarioTest {
     std::filesystem::create_directories(out_);
   }
   void TearDown() override {
+    if (bundle_) bundle_->Unload();
+    bundle_.reset();
+    if (!packDir_.empty()) std::filesystem::remove_all(packDir_);
     engine::SceneManager::RemoveSourceProvider(provider_);
     render::RenderSystem::Instance().Stop();
     render::RenderSettings::Reset();
@@ -69,6 +84,26 @@ class ScenarioBundlesTest : public ScenarioTest {
     c->clearFlags = engine::Camera::ClearFlags::SolidColor;
     c->backgroundColor = {0.82f, 0.8f, 0.74f, 1.0f};  // about the colour of a printed page
   }
+  // Packs samples/bundles/<id> as the build does, opens the archive as the app does and builds its scene.
+  void LoadPacked(const std::string& id, const std::string& scene) {
+    packDir_ = std::filesystem::temp_directory_path() / ("catalive-scen-pack-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(packDir_);
+    std::filesystem::create_directories(packDir_);
+    engine::AssetBundle::SetUnpackRoot((packDir_ / "unpacked").string());
+    const std::string archive = (packDir_ / (id + ".pak3d")).string();
+    std::string error;
+    ASSERT_TRUE(engine::BundleWriter::Pack(std::string(CATALIVE_SOURCE_DIR) + "/samples/bundles/" + id, archive, error)) << error;
+    bundle_ = engine::AssetBundle::LoadFromFile(archive, error);
+    ASSERT_TRUE(bundle_) << error;
+    ASSERT_TRUE(bundle_->HasScene(scene));
+    ASSERT_NE(engine::SceneManager::LoadSceneNow(scene, engine::LoadSceneMode::Single, &error), nullptr) << error;
+    auto* camera = engine::SceneObject::Find("ContentCamera");
+    ASSERT_NE(camera, nullptr);
+    camera->tag = "MainCamera";
+    auto* c = camera->GetComponent<engine::Camera>();
+    c->clearFlags = engine::Camera::ClearFlags::SolidColor;
+    c->backgroundColor = {0.82f, 0.8f, 0.74f, 1.0f};
+  }
   engine::SceneObject* Find(const std::string& name) const {
     for (auto* scene : engine::SceneManager::LoadedScenes()) {
       for (auto* root : scene->GetRootGameObjects()) {
@@ -85,24 +120,31 @@ class ScenarioBundlesTest : public ScenarioTest {
     engine::Input::QueuePointer(engine::PointerPhase::Up, screen);
     Frames(1);
   }
-  // Draws the current frame and writes it; returns its mean brightness.
+  // Draws the current frame and writes it; returns the mean brightness of what the scene drew (the
+  // pixels other than the clear colour, which would swamp a small scene).
   float Shoot(const std::string& name) {
     Frames(1);
     render::ImageData frame;
     EXPECT_TRUE(render::RenderSystem::Instance().ReadFrame(frame));
     std::string error;
     EXPECT_TRUE(frame.WritePng((out_ / (name + ".png")).string(), error)) << error;
+    const int clear[3] = {209, 204, 189};  // the page colour set in Load
     double sum = 0;
+    int drawn = 0;
     for (int y = 0; y < frame.height; ++y) {
       for (int x = 0; x < frame.width; ++x) {
         const uint8_t* p = frame.At(x, y);
+        if (std::abs(p[0] - clear[0]) <= 3 && std::abs(p[1] - clear[1]) <= 3 && std::abs(p[2] - clear[2]) <= 3) continue;
         sum += (p[0] + p[1] + p[2]) / (3.0 * 255.0);
+        ++drawn;
       }
     }
-    return static_cast<float>(sum / (frame.width * frame.height));
+    return drawn ? static_cast<float>(sum / drawn) : 0.0f;
   }
   int provider_ = 0;
   std::filesystem::path out_;
+  std::filesystem::path packDir_;
+  std::shared_ptr<engine::AssetBundle> bundle_;
 };
 
 TEST_F(ScenarioBundlesTest, PrisonerSearchPlaysFromTheStartTapToTheLanding) {
@@ -177,8 +219,145 @@ TEST_F(ScenarioBundlesTest, AsteroidDefenceIsWonByShootingEveryAsteroid) {
   EXPECT_EQ(game->asteroidsDestroyed, 7);
   EXPECT_FALSE(game->isEnabled);
   Shoot("asteroid-5-cleared");
+
+  // The meteor beyond the ring bursts into its physics pieces on the key "0".
+  auto* meteor = Find("Meteor");
+  ASSERT_TRUE(meteor && meteor->activeSelf());
+  const glm::vec3 piece = Find("Piece1")->transform().position();
+  engine::Input::PressKey(engine::KeyCode::Alpha0);
+  Seconds(0.4f);
+  EXPECT_FALSE(Find("Piece1")->GetComponent<physics::Rigidbody>()->isKinematic);
+  EXPECT_GT(glm::length(Find("Piece1")->transform().position() - piece), 0.002f);
+  Shoot("asteroid-6-meteor-burst");
+  Seconds(3.0f);
+  EXPECT_FALSE(meteor->activeSelf());
   EXPECT_TRUE(log_.Contains("VisualStateMachine 'MainFSM': Ready -> Missed on FAILED"));
   EXPECT_TRUE(log_.Contains("VisualStateMachine 'MainFSM': Missed -> Hit on SUCCESS"));
+}
+
+}  // namespace
+
+namespace {
+
+// Holds the touch down on `centre` + radius at `from` degrees and turns it clockwise on screen (y up)
+// by `turn` degrees, `step` degrees a frame, then lifts it.
+void TurnClockwise(glm::vec2 centre, float radius, float from, float turn, float step,
+                   const std::function<void()>& everyFrame) {
+  auto at = [&](float deg) { return centre + radius * glm::vec2(std::cos(glm::radians(deg)), std::sin(glm::radians(deg))); };
+  engine::Input::QueuePointer(engine::PointerPhase::Down, at(from));
+  engine::Engine::StepFrames(1, 1.0 / 60.0);
+  const int steps = static_cast<int>(turn / step);
+  for (int i = 1; i <= steps; ++i) {
+    engine::Input::QueuePointer(engine::PointerPhase::Move, at(from - step * static_cast<float>(i)));
+    engine::Engine::StepFrames(1, 1.0 / 60.0);
+    everyFrame();
+  }
+  engine::Input::QueuePointer(engine::PointerPhase::Up, at(from - step * static_cast<float>(steps)));
+  engine::Engine::StepFrames(1, 1.0 / 60.0);
+}
+
+TEST_F(ScenarioBundlesTest, FarmHarvestPlaysFromTheFirstTapToTheTractorLeavingLoaded) {
+  std::vector<std::string> heard;
+  for (const char* n : {farm::kStartedConnecting, farm::kFinishedConnecting, farm::kStartedParking, farm::kFinishedParking,
+                        farm::kStartedDriveAway, farm::kFinishedDriveAway, farm::kScenarioFinished}) {
+    broadcast::Broadcaster::AddListener(n, this, [&heard, n] { heard.push_back(n); });
+  }
+  LoadPacked("farm", "Farm");
+  Frames(2);
+  auto* tractor = Find("FarmHarvest")->GetComponent<TractorController>();
+  auto* conveyor = Find("Belt")->GetComponent<ConveyorController>();
+  ASSERT_TRUE(tractor && conveyor);
+  auto shown = [&] {
+    std::string s;
+    for (const char* h : {"HotspotConnecting", "HotspotParking", "HotspotDriveAway", "HotspotConveyor"}) {
+      s += Find(h)->activeSelf() ? '1' : '0';
+    }
+    return s;
+  };
+  EXPECT_EQ(shown(), "1000");
+  Shoot("farm-1-start");
+
+  // A tap on the parking trigger does nothing yet: its collider is off.
+  TapAt(Find("TriggerParking")->transform().position());
+  Seconds(0.5f);
+  EXPECT_TRUE(heard.empty());
+
+  // Coupling: the tractor backs onto the trailer; engine start, engine loop and docking sounds.
+  TapAt(Find("TriggerConnecting")->transform().position());
+  Seconds(1.5f);
+  EXPECT_EQ(shown(), "0000");
+  EXPECT_FALSE(Find("MotorStart")->GetComponent<engine::AudioSource>()->plays().empty());
+  EXPECT_TRUE(Find("Dust")->GetComponent<engine::ParticleSystem>()->isPlaying());
+  Shoot("farm-2-coupling");
+  Seconds(1.6f);
+  EXPECT_EQ(tractor->stage(), TractorController::Stage::Parking);
+  EXPECT_EQ(shown(), "0100");
+  EXPECT_TRUE(Find("Tractor")->GetComponent<engine::AudioSource>()->isPlaying());  // the engine loop
+  EXPECT_FALSE(Find("Docking")->GetComponent<engine::AudioSource>()->plays().empty());
+
+  // Parking beside the conveyor: afterwards the conveyor and the drive-away hotspots at once.
+  TapAt(Find("TriggerParking")->transform().position());
+  Seconds(3.7f);
+  EXPECT_EQ(tractor->stage(), TractorController::Stage::Loading);
+  EXPECT_EQ(shown(), "0011");
+  Shoot("farm-3-parked");
+
+  // The conveyor's hotspot brings out the crank; turning it clockwise carries sheaves up the belt.
+  TapAt(Find("TriggerConveyor")->transform().position());
+  ASSERT_TRUE(Find("Crank")->activeSelf());
+  EXPECT_EQ(shown(), "0010");
+  auto* crank = Find("Crank");
+  const glm::vec2 pivot(engine::Camera::main()->WorldToScreenPoint(crank->transform().position()));
+  const glm::vec2 rim(engine::Camera::main()->WorldToScreenPoint(crank->transform().TransformPoint({0.6f, 0, 0})));
+  const float radius = glm::length(rim - pivot);
+  ASSERT_GT(radius, 12.0f);
+  bool shotRiding = false;
+  TurnClockwise(pivot, radius, 90.0f, 1020.0f, 3.0f, [&] {
+    if (!shotRiding && conveyor->wheatsMade() == 1 && conveyor->currentSamplePosition > 1.6f) {
+      shotRiding = true;
+      Shoot("farm-4-belt");
+    }
+  });
+  EXPECT_TRUE(shotRiding);
+  Seconds(2.0f);
+  ASSERT_GE(conveyor->wheatsMade(), 3);
+  int onTrailer = 0;
+  for (const auto& w : conveyor->wheats) {
+    if (auto* sheaf = w.Get(); sheaf && sheaf->parent() == Find("Trailer")) ++onTrailer;
+  }
+  EXPECT_EQ(onTrailer, 3);  // every sheaf thrown off the top landed on the trailer bed; a fourth still rides
+  Shoot("farm-5-loaded");
+
+  // Drive-away: the crank goes, the tractor pulls the loaded trailer off the page.
+  TapAt(Find("TriggerDriveAway")->transform().position());
+  Seconds(2.0f);
+  EXPECT_FALSE(Find("Crank")->activeSelf());
+  EXPECT_EQ(tractor->stage(), TractorController::Stage::DriveAway);
+  for (const auto& w : conveyor->wheats) {
+    if (auto* sheaf = w.Get(); sheaf && sheaf->parent() == Find("Trailer")) {  // carried along, still on the bed
+      const glm::vec3 local = Find("Trailer")->transform().InverseTransformPoint(sheaf->transform().position());
+      EXPECT_NEAR(local.x, 0.0f, 0.45f);
+      EXPECT_NEAR(local.z, 0.0f, 0.8f);
+      EXPECT_GT(local.y, 0.35f);  // the bed's top is at 0.54, the ground at 0
+    }
+  }
+  Shoot("farm-6-driving");
+  Seconds(2.2f);
+  EXPECT_FALSE(Find("Tractor")->activeSelf());
+  EXPECT_FALSE(Find("Trailer")->activeSelf());
+  EXPECT_FALSE(Find("Tractor")->GetComponent<engine::AudioSource>()->isPlaying());
+  EXPECT_NE(tractor->stage(), TractorController::Stage::Finished);
+  Seconds(4.0f);
+  EXPECT_EQ(tractor->stage(), TractorController::Stage::Finished);
+  EXPECT_TRUE(Find("Finale")->GetComponent<engine::ParticleSystem>()->isPlaying());
+  Shoot("farm-7-gone");
+  const std::vector<std::string> expected{
+      farm::kStartedConnecting, farm::kFinishedConnecting, farm::kStartedParking, farm::kFinishedParking,
+      farm::kStartedDriveAway,  farm::kFinishedDriveAway,  farm::kScenarioFinished};
+  EXPECT_EQ(heard, expected);
+  for (const auto& line : log_.Lines()) {  // the scene's wiring is complete: nothing to warn about
+    EXPECT_LT(line.level, engine::LogLevel::Warning) << line.text;
+  }
 }
 
 }  // namespace

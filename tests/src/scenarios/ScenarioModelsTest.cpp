@@ -2,6 +2,7 @@
 // fair part of the frame, is shaded (lit faces brighter than faces turned away) and shows the colour
 // it is known by. The pictures are written to <build>/model-previews/ to be looked at.
 
+#include "animation/AnimationTypes.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
 #include "engine/EngineTypes.h"
@@ -9,10 +10,14 @@
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "gestures/GestureTypes.h"
+#include "kit/KitTypes.h"
+#include "physics/PhysicsTypes.h"
 #include "render/GltfModel.h"
 #include "render/Light.h"
 #include "render/ModelRenderer.h"
 #include "render/RenderSystem.h"
+#include "scenarios/ScenarioTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +174,12 @@ TEST_F(ScenarioModelsTest, TheFarmSceneShowsItsModels) {
   });
   render::RegisterRenderTypes();
   engine::RegisterEngineTypes();
+  // The scene's wiring: clip players, colliders, gestures, kit events and actions, the farm's scripts.
+  engine::RegisterAnimationTypes();
+  physics::RegisterPhysicsTypes();
+  gestures::RegisterGestureTypes();
+  RegisterKitTypes();
+  RegisterScenarioTypes();
   std::string error;
   ASSERT_NE(engine::SceneManager::LoadSceneNow("Farm", engine::LoadSceneMode::Single, &error), nullptr) << error;
   engine::SceneManager::RemoveSourceProvider(provider);
