@@ -12,6 +12,24 @@
 #include <map>
 #include <memory>
 
+namespace render {
+namespace {
+
+// Every renderer of one bundle model shares one copy, read once while the bundle is open; the copy goes
+// with the last renderer holding it.
+std::shared_ptr<const GltfModel> KeepBundleModel(const std::string& fullPath) {
+  static std::map<std::string, std::weak_ptr<const GltfModel>> kept;
+  if (auto known = kept[fullPath].lock()) return known;
+  auto model = std::make_shared<GltfModel>();
+  std::string error;
+  if (!GltfModel::Load(fullPath, *model, error)) return nullptr;  // Awake reports it
+  kept[fullPath] = model;
+  return model;
+}
+
+}  // namespace
+}  // namespace render
+
 namespace engine {
 
 template <>
@@ -28,6 +46,7 @@ struct FieldCodec<render::ModelPath> {
       if (std::filesystem::is_regular_file(inside, ec)) {
         out.path = inside;
         out.inBundle = true;
+        out.kept = render::KeepBundleModel(inside);
       }
     }
     return true;
@@ -64,7 +83,17 @@ std::shared_ptr<const GltfModel> RigOf(const std::string& fullPath, std::string&
 void ModelRenderer::Awake() {
   if (model.empty()) return;
   std::string error;
-  const auto rig = RigOf(engine::AssetDatabase::Resolve(model, ""), error);
+  std::shared_ptr<const GltfModel> full = model.inBundle ? model.kept : nullptr;
+  if (model.inBundle && !full) {
+    // Not read with its scene (set by code, or unreadable then): the bundle may still be open.
+    auto read = std::make_shared<GltfModel>();
+    if (GltfModel::Load(engine::AssetDatabase::Resolve(model, ""), *read, error)) full = std::move(read);
+    if (!full) {
+      engine::Log::Warning("ModelRenderer on '" + gameObject().name() + "': " + error);
+      return;
+    }
+  }
+  const auto rig = full ? full : RigOf(engine::AssetDatabase::Resolve(model, ""), error);
   if (!rig) {
     engine::Log::Warning("ModelRenderer on '" + gameObject().name() + "': " + error);
     return;
@@ -79,15 +108,7 @@ void ModelRenderer::Awake() {
     o->transform().localScale = node.scale;
     nodes_.emplace_back(o);
   }
-  kept_.reset();
-  if (model.inBundle) {
-    auto full = std::make_shared<GltfModel>();
-    if (GltfModel::Load(engine::AssetDatabase::Resolve(model, ""), *full, error)) {
-      kept_ = std::move(full);
-    } else {
-      engine::Log::Warning("ModelRenderer on '" + gameObject().name() + "': " + error);
-    }
-  }
+  kept_ = full;
   builtFor_ = model;
 }
 
