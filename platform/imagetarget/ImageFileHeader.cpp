@@ -1,6 +1,7 @@
 #include "imagetarget/ImageFileHeader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -145,6 +146,45 @@ std::optional<cv::Size> WebpSize(std::istream& in) {
   return std::nullopt;
 }
 
+
+// BMP: "BM", file size, reserved, pixel offset, then the DIB header: its size, and the width and height
+// as 16-bit values in the old 12-byte core header, 32-bit signed ones in every later header (a negative
+// height means rows stored top-down).
+std::optional<cv::Size> BmpSize(std::istream& in) {
+  std::array<unsigned char, 26> head{};
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(head.data()), 22)) return std::nullopt;
+  const uint64_t dib = LittleEndian(&head[14], 4);
+  if (dib == 12) return SizeOf(uint32_t(LittleEndian(&head[18], 2)), uint32_t(LittleEndian(&head[20], 2)));
+  if (dib < 40 || !in.read(reinterpret_cast<char*>(&head[22]), 4)) return std::nullopt;
+  const auto width = static_cast<int32_t>(uint32_t(LittleEndian(&head[18], 4)));
+  const auto height = static_cast<int32_t>(uint32_t(LittleEndian(&head[22], 4)));
+  if (width <= 0 || height == 0 || height == std::numeric_limits<int32_t>::min()) return std::nullopt;
+  return SizeOf(uint32_t(width), uint32_t(height < 0 ? -height : height));
+}
+
+// PBM, PGM and PPM: "P1" to "P6", then width and height as decimal text, separated by white space and
+// "#" comments that run to the end of their line.
+std::optional<cv::Size> PnmSize(std::istream& in) {
+  uint32_t values[2] = {0, 0};
+  for (uint32_t& value : values) {
+    int c = in.get();
+    while (c == '#' || std::isspace(c)) {
+      if (c == '#') {
+        while (c != EOF && c != '\n' && c != '\r') c = in.get();
+      }
+      c = in.get();
+    }
+    if (!std::isdigit(c)) return std::nullopt;
+    uint64_t v = 0;
+    for (; std::isdigit(c); c = in.get()) v = std::min<uint64_t>(v * 10 + uint64_t(c - '0'), 0xffffffffu);
+    if (c != EOF && !std::isspace(c) && c != '#') return std::nullopt;
+    if (c == '#') in.unget();
+    value = uint32_t(v);
+  }
+  return SizeOf(values[0], values[1]);
+}
+
 }  // namespace
 
 std::optional<cv::Size> ImageFileHeader::DeclaredSize(const std::string& path) {
@@ -155,6 +195,8 @@ std::optional<cv::Size> ImageFileHeader::DeclaredSize(const std::string& path) {
   if (magic[0] == 'I' && magic[1] == 'I') return TiffSize(in, true);
   if (magic[0] == 'M' && magic[1] == 'M') return TiffSize(in, false);
   if (magic[0] == 'R' && magic[1] == 'I') return WebpSize(in);
+  if (magic[0] == 'B' && magic[1] == 'M') return BmpSize(in);
+  if (magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6') return PnmSize(in);
   static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (!in.read(reinterpret_cast<char*>(magic.data()) + 2, 6)) return std::nullopt;
   for (int i = 0; i < 8; ++i) {

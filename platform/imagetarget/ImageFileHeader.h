@@ -1,7 +1,7 @@
 #pragma once
-// The pixel size a PNG, JPEG, TIFF or WebP file declares in its header, read without decoding any pixels. A small
-// file may declare an enormous image (a decompression bomb); checking the declared size first keeps
-// such a file from costing the memory of its full decode.
+// The pixel size a PNG, JPEG, TIFF, WebP, BMP or PNM file declares in its header, read without decoding
+// any pixels. A small file may declare an enormous image (a decompression bomb); checking the declared
+// size first keeps such a file from costing the memory of its full decode.
 
 #include <optional>
 #include <string>

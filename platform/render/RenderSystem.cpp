@@ -92,6 +92,7 @@ void RenderSystem::RenderFrame() {
   if (!started()) return;
   using clock = std::chrono::steady_clock;
   auto t0 = clock::now();
+  cache_->NextFrame();
   scene_->Prepare(list_, options_.width, options_.height);
   timings_.prepareMs = MsSince(t0);
   t0 = clock::now();

@@ -22,8 +22,22 @@ TextureInfo ResourceCache::Texture(const std::string& path) {
   return info;
 }
 
+namespace {
+
+void Destroy(RenderDevice& device, const UploadedModel& model) {
+  for (MeshHandle m : model.meshes) device.DestroyMesh(m);
+  for (TextureHandle t : model.images) {
+    if (t) device.DestroyTexture(t);
+  }
+}
+
+}  // namespace
+
 const UploadedModel* ResourceCache::Model(const std::string& path, const GltfModel* kept) {
-  if (auto it = models_.find(path); it != models_.end()) return it->second.get();
+  if (auto it = models_.find(path); it != models_.end()) {
+    if (auto use = keptModelLastUse_.find(path); use != keptModelLastUse_.end()) use->second = frame_;
+    return it->second.get();
+  }
   if (missing_.count(path) && !kept) return nullptr;
   auto model = std::make_unique<UploadedModel>();
   std::string error;
@@ -42,7 +56,23 @@ const UploadedModel* ResourceCache::Model(const std::string& path, const GltfMod
     image.pixels.shrink_to_fit();
   }
   for (MeshData& mesh : model->data.meshes) mesh.indices.clear();  // on the device now; vertices stay for bounds
+  if (kept) keptModelLastUse_[path] = frame_;
   return models_.emplace(path, std::move(model)).first->second.get();
+}
+
+void ResourceCache::NextFrame() {
+  ++frame_;
+  for (auto it = keptModelLastUse_.begin(); it != keptModelLastUse_.end();) {
+    if (frame_ - it->second <= kUnusedFramesBeforeFree) {
+      ++it;
+      continue;
+    }
+    if (auto model = models_.find(it->first); model != models_.end()) {
+      Destroy(device_, *model->second);
+      models_.erase(model);
+    }
+    it = keptModelLastUse_.erase(it);
+  }
 }
 
 Font* ResourceCache::DefaultFont() {
@@ -75,13 +105,9 @@ TextureHandle ResourceCache::TargetTexture(const std::string& name) const {
 void ResourceCache::ReleaseAll() {
   for (auto& [path, info] : textures_) device_.DestroyTexture(info.handle);
   textures_.clear();
-  for (auto& [path, model] : models_) {
-    for (MeshHandle m : model->meshes) device_.DestroyMesh(m);
-    for (TextureHandle t : model->images) {
-      if (t) device_.DestroyTexture(t);
-    }
-  }
+  for (auto& [path, model] : models_) Destroy(device_, *model);
   models_.clear();
+  keptModelLastUse_.clear();
   for (auto& [name, target] : targets_) device_.DestroyRenderTarget(target.handle);
   targets_.clear();
   if (font_) font_->Release(device_);

@@ -1,12 +1,15 @@
 #pragma once
 // Textures, models, fonts and named render targets by path: read and uploaded once, handed out as
 // handles, freed together at shut-down. A file that cannot be read is reported once and remembered as
-// missing, so a bad path costs nothing on later frames.
+// missing, so a bad path costs nothing on later frames. A bundle's model is uploaded from the data its
+// renderer kept; every opening of a bundle has a folder of its own, so those uploads are freed once no
+// frame has drawn them for a while, or each scenario load would add its models to the device for good.
 
 #include "render/Font.h"
 #include "render/GltfModel.h"
 #include "render/RenderDevice.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +47,11 @@ class ResourceCache {
   RenderTargetHandle Target(const std::string& name, int width, int height);
   TextureHandle TargetTexture(const std::string& name) const;
 
+  // Called before each frame is prepared (the last frame's draws are submitted): frees the uploads of
+  // kept models that no frame has asked for in kUnusedFramesBeforeFree frames.
+  void NextFrame();
+  static constexpr uint64_t kUnusedFramesBeforeFree = 300;
+
   void ReleaseAll();
   RenderDevice& device() { return device_; }
   size_t textureCount() const { return textures_.size(); }
@@ -53,6 +61,8 @@ class ResourceCache {
   RenderDevice& device_;
   std::map<std::string, TextureInfo> textures_;
   std::map<std::string, std::unique_ptr<UploadedModel>> models_;
+  std::map<std::string, uint64_t> keptModelLastUse_;  // by path: the frame that last asked for it
+  uint64_t frame_ = 0;
   struct SizedTarget {
     RenderTargetHandle handle;
     int width = 0, height = 0;

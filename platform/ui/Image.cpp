@@ -17,7 +17,7 @@ void Image::Reflect(TypeBuilder<Image>& t) {
   t.Field("sprite", &Image::sprite)
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget_)
-      .Field("type", &Image::type)
+      .Field("imageType", &Image::type)  // "type" already names the component's type in scene files
       .Field("border", &Image::border);
 }
 

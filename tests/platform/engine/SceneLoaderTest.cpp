@@ -56,7 +56,8 @@ TEST_F(SceneLoaderTest, BuildsObjectsComponentsAndReferences) {
       {"name": "Child", "id": "child", "active": false, "rect": {"size": [100, 50]},
        "components": [{"type": "Text", "text": "hello"}]},
       {"name": "T1", "id": "t1", "components": [{"type": "Toggle", "isOn": true}]},
-      {"name": "T2", "id": "t2", "components": [{"type": "Toggle"}]}]}]})";
+      {"name": "T2", "id": "t2", "components": [{"type": "Toggle"}]},
+      {"name": "Frame", "components": [{"type": "Image", "imageType": 1, "border": [4, 5, 6, 7]}]}]}]})";
   engine::Scene* scene = engine::SceneManager::LoadSceneNow("T", engine::LoadSceneMode::Single);
   ASSERT_NE(scene, nullptr);
   auto* root = engine::SceneObject::Find("Root");
@@ -72,6 +73,9 @@ TEST_F(SceneLoaderTest, BuildsObjectsComponentsAndReferences) {
   EXPECT_FALSE(holder->target->activeSelf());
   EXPECT_FLOAT_EQ(holder->target->rectTransform()->rectSize().x, 100.0f);
   EXPECT_NEAR(root->transform().forward().x, 1.0f, 1e-5f);
+  auto* frame = engine::SceneObject::Find("Frame")->GetComponent<engine::Image>();
+  EXPECT_EQ(frame->type, engine::Image::Type::Sliced);
+  EXPECT_FLOAT_EQ(frame->border.w, 7.0f);
 }
 
 struct BadCase {

@@ -264,7 +264,17 @@ TEST(TargetDatabaseTest, DeclaredSizesAreReadFromTheHeaderAlone) {
     std::optional<cv::Size> size;
   };
   const std::string png = WriteImage(dir, "page.png", page), jpeg = WriteImage(dir, "page.jpg", page);
-  const std::string bmp = WriteImage(dir, "page.bmp", page);
+  const std::string bmp = WriteImage(dir, "page.bmp", page), ppm = WriteImage(dir, "page.ppm", page);
+  const std::string raster = WriteImage(dir, "page.ras", page);
+  // A BMP with the old 12-byte core header, a top-down one, and text headers with comments.
+  WriteBytes(dir.Path("core.bmp"), {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 70, 0, 48, 0, 1, 0, 24, 0});
+  WriteBytes(dir.Path("topdown.bmp"), {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                       70, 0, 0, 0, 0xD0, 0xFF, 0xFF, 0xFF, 1, 0, 24, 0});
+  WriteBytes(dir.Path("bomb.bmp"), {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                    0x80, 0x3E, 0, 0, 0x80, 0x3E, 0, 0, 1, 0, 24, 0});
+  std::ofstream(dir.Path("comment.pgm"), std::ios::binary) << "P5\n# made by hand\n70 # wide\n48\n255\n";
+  std::ofstream(dir.Path("bomb.pgm"), std::ios::binary) << "P5 16000 16000 255\n";
+  std::ofstream(dir.Path("cut.pgm"), std::ios::binary) << "P5\n70";
   std::ofstream(dir.Path("cut.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0";
   std::ofstream(dir.Path("text.jpg"), std::ios::binary) << "not a picture";
   const std::string tiff = WriteImage(dir, "page.tiff", page);
@@ -296,7 +306,15 @@ TEST(TargetDatabaseTest, DeclaredSizesAreReadFromTheHeaderAlone) {
                         {"TIFF bomb", TiffBomb(dir), cv::Size(16000, 16000)},
                         {"WebP bomb", WebpBomb(dir), cv::Size(16000, 16000)},
                         {"TIFF cut in its directory", dir.Path("cut.tif"), std::nullopt},
-                        {"other format: left to the decoder", bmp, std::nullopt},
+                        {"BMP written by the library", bmp, cv::Size(70, 48)},
+                        {"BMP, core header", dir.Path("core.bmp"), cv::Size(70, 48)},
+                        {"BMP, rows top-down", dir.Path("topdown.bmp"), cv::Size(70, 48)},
+                        {"BMP bomb", dir.Path("bomb.bmp"), cv::Size(16000, 16000)},
+                        {"PPM written by the library", ppm, cv::Size(70, 48)},
+                        {"PGM with comments", dir.Path("comment.pgm"), cv::Size(70, 48)},
+                        {"PGM bomb", dir.Path("bomb.pgm"), cv::Size(16000, 16000)},
+                        {"PGM cut short", dir.Path("cut.pgm"), std::nullopt},
+                        {"other format: left to the decoder", raster, std::nullopt},
                         {"cut short", dir.Path("cut.png"), std::nullopt},
                         {"not an image", dir.Path("text.jpg"), std::nullopt},
                         {"missing", dir.Path("none.png"), std::nullopt}};

@@ -47,5 +47,44 @@ TEST(ResourceCache, UploadsEachTextureOnceAndFreesEverythingAtRelease) {
   }
 }
 
+TEST(ResourceCache, ABundlesModelIsFreedWhenNoFrameHasDrawnItForAWhileAndAPackagedOneStays) {
+  NullDevice device;
+  const std::string cube = std::string(CATALIVE_SOURCE_DIR) + "/assets/models/primitives/Cube.glb";
+  const std::string sphere = std::string(CATALIVE_SOURCE_DIR) + "/assets/models/primitives/Sphere.glb";
+  GltfModel kept;
+  std::string error;
+  ASSERT_TRUE(GltfModel::Load(cube, kept, error)) << error;
+  ResourceCache cache(device);
+  // Two openings of one bundle: each has its own folder, so its own path.
+  ASSERT_NE(cache.Model("/tmp/bundle-1/Cube.glb", &kept), nullptr);
+  ASSERT_NE(cache.Model(sphere), nullptr);
+  const size_t perModel = device.liveMeshes() / 2;
+  // Drawn every frame, the first opening's upload stays however long it runs.
+  for (uint64_t i = 0; i < 2 * ResourceCache::kUnusedFramesBeforeFree; ++i) {
+    cache.NextFrame();
+    ASSERT_NE(cache.Model("/tmp/bundle-1/Cube.glb", &kept), nullptr);
+  }
+  ASSERT_NE(cache.Model("/tmp/bundle-2/Cube.glb", &kept), nullptr);
+  EXPECT_EQ(cache.modelCount(), 3u);
+  for (uint64_t i = 0; i < ResourceCache::kUnusedFramesBeforeFree; ++i) {
+    cache.NextFrame();
+    cache.Model("/tmp/bundle-2/Cube.glb", &kept);
+  }
+  // The first opening's scenario is gone: one frame past the limit frees it; the packaged model stays.
+  EXPECT_EQ(cache.modelCount(), 3u);
+  cache.NextFrame();
+  cache.Model("/tmp/bundle-2/Cube.glb", &kept);
+  EXPECT_EQ(cache.modelCount(), 2u);
+  EXPECT_EQ(device.liveMeshes(), 2 * perModel);
+  // Asked for again (its object shown once more), it is uploaded again from the kept data.
+  EXPECT_NE(cache.Model("/tmp/bundle-1/Cube.glb", &kept), nullptr);
+  EXPECT_EQ(cache.modelCount(), 3u);
+  for (uint64_t i = 0; i <= ResourceCache::kUnusedFramesBeforeFree; ++i) cache.NextFrame();
+  EXPECT_EQ(cache.modelCount(), 1u);
+  EXPECT_EQ(device.liveMeshes(), perModel);
+  cache.ReleaseAll();
+  EXPECT_EQ(device.liveMeshes(), 0u);
+}
+
 }  // namespace
 }  // namespace render
