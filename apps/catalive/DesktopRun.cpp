@@ -10,7 +10,11 @@
 #include "broadcast/Broadcaster.h"
 #include "broadcast/BroadcasterCompanion.h"
 #include "data/PathUtils.h"
+#include "bundles/AssetBundle.h"
 #include "engine/Application.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "physics/Collider.h"
 #include "engine/Camera.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
@@ -57,6 +61,10 @@ int nativePollHook = 0;
 int untilLogSink = 0;
 // Set from whichever thread writes the awaited line (web and AR workers log too).
 std::atomic<bool> untilLogSeen{false};
+std::atomic<long> untilLogFrame{0};
+int endLogSink = 0;
+std::atomic<long> endLogFrame{0};  // 0: not written yet
+std::shared_ptr<engine::ManualClock> manualClock;
 bool terminalRaw = false;
 termios savedTerminal{};
 
@@ -127,6 +135,35 @@ std::optional<glm::vec2> LocateActionButton(const std::string& actionId) {
     return glm::vec2(screen);
   }
   return std::nullopt;
+}
+
+void CollectNamed(engine::SceneObject& object, const std::string& name, std::vector<engine::SceneObject*>& out) {
+  if (!object.activeSelf()) return;
+  if (object.name() == name) out.push_back(&object);
+  for (const auto& child : object.children()) CollectNamed(*child, name, out);
+}
+
+// Where an active object is drawn now: the centre of its collider, which is where a tap finds it, or
+// its origin when it has none, projected through the main camera.
+std::optional<glm::vec2> LocateObject(const std::string& name, int index) {
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return std::nullopt;
+  std::vector<engine::SceneObject*> found;
+  for (engine::Scene* scene : engine::SceneManager::LoadedScenes()) {
+    for (engine::SceneObject* root : scene->GetRootGameObjects()) CollectNamed(*root, name, found);
+  }
+  if (index < 0 || static_cast<size_t>(index) >= found.size()) return std::nullopt;
+  engine::SceneObject& object = *found[static_cast<size_t>(index)];
+  glm::vec3 world = object.transform().position();
+  if (auto* collider = object.GetComponent<physics::Collider>(); collider && collider->isActiveAndEnabled()) {
+    world = glm::vec3(object.transform().localToWorldMatrix() * glm::vec4(collider->center, 1.0f));
+  }
+  const glm::vec3 screen = camera->WorldToScreenPoint(world);
+  if (screen.z <= 0.0f || screen.x < 0 || screen.y < 0 || screen.x > static_cast<float>(engine::Screen::width()) ||
+      screen.y > static_cast<float>(engine::Screen::height())) {
+    return std::nullopt;
+  }
+  return glm::vec2(screen);
 }
 
 bool ParseScreen(const std::string& text, int& w, int& h) {
@@ -212,10 +249,18 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_option("--content-url", o.contentUrl, "content server base URL, replacing the configured one");
   cli.add_option("--until-log", o.untilLog,
                  "end the run at the first log line containing TEXT; the frame or time limit coming first is a failure");
+  cli.add_option("--end-log", o.endLog,
+                 "report the frame of the first log line containing TEXT when the run ends; ending without it is a failure");
   cli.add_option("--video-url", o.videoUrl, "video host base URL, replacing the host of every video description address");
   cli.add_flag("--open-urls", o.openUrls, "open store links with the desktop's handler (otherwise they are only logged)");
   cli.add_option("--script", o.scriptFile, "timed input steps (taps, keys, screenshots, quit) from a JSON file");
   cli.add_flag("--trace-messages", o.traceMessages, "log every message posted on the bus");
+  cli.add_flag("--trace-broadcasts", o.traceBroadcasts, "log every broadcaster event with its arguments");
+  uint32_t seed = 0;
+  auto* seedOpt = cli.add_option("--seed", seed, "seed of the engine's random generator (a repeatable run)");
+  cli.add_option("--manual-clock", o.manualClockFps,
+                 "run on a manual clock at FPS frames per second of app time, frame for frame the same on any machine")
+      ->check(CLI::Range(1, 1000));
   cli.add_option("--camera", o.camera, "camera source: webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT");
   try {
     cli.parse(argc, argv);
@@ -230,6 +275,7 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   o.headless = headless || !render::GraphicsWindow::DisplayAvailable();
   if (*framesOpt) o.frames = frames;
   if (*secondsOpt) o.seconds = seconds;
+  if (*seedOpt) o.seed = seed;
   return std::nullopt;
 }
 
@@ -239,9 +285,18 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
     return false;
   }
   untilLogSeen = false;
+  untilLogFrame = 0;
   if (!o.untilLog.empty()) {
     untilLogSink = engine::Log::AddSink([text = o.untilLog](const engine::LogLine& line) {
-      if (line.text.find(text) != std::string::npos) untilLogSeen = true;
+      if (untilLogSeen || line.text.find(text) == std::string::npos) return;
+      untilLogFrame = engine::Time::frameCount();
+      untilLogSeen = true;
+    });
+  }
+  endLogFrame = 0;
+  if (!o.endLog.empty()) {
+    endLogSink = engine::Log::AddSink([text = o.endLog](const engine::LogLine& line) {
+      if (endLogFrame == 0 && line.text.find(text) != std::string::npos) endLogFrame = std::max(1L, engine::Time::frameCount());
     });
   }
   engine::RuntimePlatform platform{};
@@ -294,6 +349,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
 
   RegisterSceneTypes();
 
+  if (o.seed) engine::Random::InitState(*o.seed);
+  if (!clock && o.manualClockFps > 0) clock = manualClock = std::make_shared<engine::ManualClock>();
   if (clock) engine::Engine::SetClock(std::move(clock));
   nativePollHook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [] {
     native::PermissionService::Instance().Poll();
@@ -304,7 +361,9 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   if (o.render && !DesktopWindow::Start(o)) return false;
   if (o.render) {
     std::string audioError;
-    if (!audio::AudioSystem::Instance().Start(audio::OutputKind::Device, audioError)) engine::Log::Warning(audioError);
+    // Under a manual clock the mixer follows the app's time, not a sound card's.
+    const auto output = o.manualClockFps > 0 ? audio::OutputKind::Silent : audio::OutputKind::Device;
+    if (!audio::AudioSystem::Instance().Start(output, audioError)) engine::Log::Warning(audioError);
   }
   broadcast::BroadcasterCompanion::Ensure();
   imagetarget::ArEngine::Instance().SetCameraSource(o.camera);
@@ -315,6 +374,11 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   if (o.traceMessages) {
     msgbus::MessageBus::SetTraceHook([](const char* name) { engine::Log::Info(std::string("[bus] ") + name); });
   }
+  if (o.traceBroadcasts) {
+    broadcast::Broadcaster::SetTraceHook([](std::string_view name, const std::string& arguments) {
+      engine::Log::Info("[broadcast] " + std::string(name) + (arguments.empty() ? "" : " " + arguments));
+    });
+  }
   if (!o.scriptFile.empty()) {
     std::string error;
     auto steps = DesktopScript::Load(o.scriptFile, &error);
@@ -324,7 +388,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
     }
     DesktopScript::Run(std::move(*steps), LocateActionButton,
                        o.render ? DesktopScript::ScreenshotTaker([](const std::string& name) { DesktopWindow::Screenshot(name); })
-                                : nullptr);
+                                : nullptr,
+                       LocateObject);
   }
   if (!engine::SceneManager::LoadSceneNow(o.bootScene, engine::LoadSceneMode::Single)) return false;
   return true;
@@ -340,7 +405,8 @@ int DesktopRun::Loop(const DesktopOptions& o) {
   for (long frame = 0;; ++frame) {
     if (awaiting && untilLogSeen) break;
     const bool outOfFrames = o.frames && frame >= *o.frames;
-    const bool outOfTime = o.seconds && duration<double>(steady_clock::now() - start).count() >= *o.seconds;
+    const double elapsed = manualClock ? manualClock->Now() : duration<double>(steady_clock::now() - start).count();
+    const bool outOfTime = o.seconds && elapsed >= *o.seconds;
     if (outOfFrames || outOfTime) {
       if (!awaiting) break;
       engine::Log::Error("DesktopRun::Loop(): no log line containing '" + o.untilLog + "' within " +
@@ -355,6 +421,18 @@ int DesktopRun::Loop(const DesktopOptions& o) {
     }
     PollTerminalKeys();
     DesktopWindow::Pump();
+    if (manualClock) {
+      // What the last frame started in the background ends before this one begins. A server that never
+      // answers is left to the requests' own time-outs after a generous wait.
+      if (!engine::WebClient::WaitUntilSettled(std::chrono::seconds(60))) {
+        engine::Log::Warning("DesktopRun::Loop(): downloads still running after 60 s; going on");
+      }
+      engine::AssetBundle::WaitForOpenings();
+      manualClock->Advance(1.0 / o.manualClockFps);
+      engine::Engine::Step();
+      if (awaiting && untilLogSeen) break;
+      continue;
+    }
     engine::Engine::Step();
     if (awaiting && untilLogSeen) break;
     next += frameTime;
@@ -365,17 +443,31 @@ int DesktopRun::Loop(const DesktopOptions& o) {
       next = now;  // running late: don't try to catch up
     }
   }
-  if (awaiting) engine::Log::Info("DesktopRun::Loop(): the awaited log line was written; ending the run");
+  if (awaiting) {
+    engine::Log::Info("DesktopRun::Loop(): the awaited log line was written in frame " + std::to_string(untilLogFrame) +
+                      "; ending the run");
+  }
+  if (!o.endLog.empty()) {
+    if (endLogFrame == 0) {
+      engine::Log::Error("DesktopRun::Loop(): the run ended without a log line containing '" + o.endLog + "'");
+      return kUntilLogMissed;
+    }
+    engine::Log::Info("DesktopRun::Loop(): the end line was written in frame " + std::to_string(endLogFrame));
+  }
   return 0;
 }
 
 void DesktopRun::Stop() {
   DesktopScript::Stop();
   msgbus::MessageBus::SetTraceHook(nullptr);
+  broadcast::Broadcaster::SetTraceHook(nullptr);
+  manualClock.reset();
   if (nativePollHook) engine::Engine::RemoveHook(nativePollHook);
   nativePollHook = 0;
   if (untilLogSink) engine::Log::RemoveSink(untilLogSink);
   untilLogSink = 0;
+  if (endLogSink) engine::Log::RemoveSink(endLogSink);
+  endLogSink = 0;
   imagetarget::ArEngine::Instance().Shutdown();
   DesktopWindow::Stop();
   audio::AudioSystem::Instance().Stop();

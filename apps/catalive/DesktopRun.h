@@ -3,6 +3,7 @@
 // permissions, locale, network), loads the boot scene and steps frames until the time is up or the
 // app quits. Tests drive the same set-up with a manual clock.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct DesktopOptions {
   // Ends the run (exit code 0) after the frame in which a log line containing this text was written;
   // reaching the frame or time limit first, or a quit, is a failure. Empty: not used.
   std::string untilLog;
+  // Notes the frame of the first log line containing this text and reports it when the run ends (a
+  // script's quit); a run that ends without it is a failure. Empty: not used.
+  std::string endLog;
   bool autoAcceptDialogs = false;
   std::string logFile;
   std::string contentUrl;  // replaces the content server base URL in use
@@ -41,6 +45,12 @@ struct DesktopOptions {
   bool devOverlay = false;
   std::string scriptFile;    // timed input steps, see DesktopScript
   bool traceMessages = false;  // one log line per bus message posted
+  bool traceBroadcasts = false;  // one log line per broadcaster event
+  std::optional<uint32_t> seed;  // seeds the engine's random generator at start
+  // Frames per second of app time under a manual clock: every frame advances the time by 1/fps, frames
+  // run as fast as they are computed, and each waits for the downloads and bundle openings in flight, so
+  // a scripted run goes the same way, frame for frame, on any machine. 0: real time.
+  int manualClockFps = 0;
 };
 
 class DesktopRun {

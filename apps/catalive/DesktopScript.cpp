@@ -20,6 +20,7 @@ struct Runner {
   std::vector<Step> steps;
   size_t next = 0;
   DesktopScript::ActionLocator locator;
+  DesktopScript::ObjectLocator objects;
   DesktopScript::ScreenshotTaker screenshots;
   int hook = 0;
   int sink = 0;
@@ -85,6 +86,16 @@ void Fire(const Step& step) {
     engine::Log::Info("Script: tap the button of action " + step.text);
     engine::Input::QueuePointer(engine::PointerPhase::Down, *at);
     r.pendingRelease = *at;
+  } else if (step.kind == "tapObject") {
+    const std::string what = step.text + (step.index ? " #" + std::to_string(step.index) : std::string());
+    const std::optional<glm::vec2> at = r.objects ? r.objects(step.text, step.index) : std::nullopt;
+    if (!at) {
+      engine::Log::Warning("Script: no object " + what + " is on screen");
+      return;
+    }
+    engine::Log::Info("Script: tap the object " + what);
+    engine::Input::QueuePointer(engine::PointerPhase::Down, *at);
+    r.pendingRelease = *at;
   } else if (step.kind == "key") {
     engine::Input::PressKey(engine::KeyCode::Escape);
   } else if (step.kind == "screenshot") {
@@ -138,8 +149,8 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
     *error = "the script must be a JSON list of steps";
     return std::nullopt;
   }
-  static const std::set<std::string> kinds = {"tap", "press", "move", "release", "drag", "tapAction", "key",
-                                              "screenshot", "pause", "resume", "quit"};
+  static const std::set<std::string> kinds = {"tap", "press", "move", "release", "drag", "tapAction", "tapObject",
+                                              "key", "screenshot", "pause", "resume", "quit"};
   std::vector<Step> steps;
   for (size_t i = 0; i < doc.size(); ++i) {
     const auto& s = doc[i];
@@ -161,7 +172,7 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       step.after = s["after"].get<std::string>();
     }
     for (const auto& [key, value] : s.items()) {
-      if (key == "at" || key == "after" || key == "wait" || key == "to" || key == "duration") continue;
+      if (key == "at" || key == "after" || key == "wait" || key == "to" || key == "duration" || key == "index") continue;
       if (!kinds.count(key)) {
         *error = where + "unknown field \"" + key + "\"";
         return std::nullopt;
@@ -174,7 +185,7 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       bool ok = true;
       if (key == "tap" || key == "press" || key == "move" || key == "release" || key == "drag") {
         ok = ReadPoint(value, step.point);
-      } else if (key == "tapAction" || key == "screenshot") {
+      } else if (key == "tapAction" || key == "tapObject" || key == "screenshot") {
         ok = value.is_string() && !value.get<std::string>().empty();
         if (ok) step.text = value.get<std::string>();
       } else if (key == "key") {
@@ -189,7 +200,7 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       }
     }
     if (step.kind.empty()) {
-      *error = where + "no action (tap, press, move, release, drag, tapAction, key, screenshot, pause, resume or quit)";
+      *error = where + "no action (tap, press, move, release, drag, tapAction, tapObject, key, screenshot, pause, resume or quit)";
       return std::nullopt;
     }
     if (step.kind == "drag") {
@@ -200,6 +211,14 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
     } else if (s.contains("to") || s.contains("duration")) {
       *error = where + "\"to\" and \"duration\" belong to a drag";
       return std::nullopt;
+    }
+    if (s.contains("index")) {
+      const auto& v = s["index"];
+      if (step.kind != "tapObject" || !v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 100000) {
+        *error = where + "\"index\" belongs to a tapObject and is a whole number from 0";
+        return std::nullopt;
+      }
+      step.index = static_cast<int>(v.get<long long>());
     }
     steps.push_back(step);
   }
@@ -217,11 +236,13 @@ std::optional<std::vector<Step>> DesktopScript::Load(const std::string& path, st
   return steps;
 }
 
-void DesktopScript::Run(std::vector<Step> steps, ActionLocator locator, ScreenshotTaker screenshots) {
+void DesktopScript::Run(std::vector<Step> steps, ActionLocator locator, ScreenshotTaker screenshots,
+                        ObjectLocator objects) {
   Stop();
   Runner& r = R();
   r.steps = std::move(steps);
   r.locator = std::move(locator);
+  r.objects = std::move(objects);
   r.screenshots = std::move(screenshots);
   r.sink = engine::Log::AddSink([](const engine::LogLine& line) {
     Runner& runner = R();

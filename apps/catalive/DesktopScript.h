@@ -19,11 +19,12 @@ class DesktopScript {
     double at = 0.0;
     std::string after;  // a log text to wait for
     double wait = 0.0;  // seconds after that text appeared
-    std::string kind;   // tap, press, move, release, drag, tapAction, key, screenshot, pause, resume, quit
+    std::string kind;   // tap, press, move, release, drag, tapAction, tapObject, key, screenshot, pause, resume, quit
     glm::vec2 point{0.0f};
     glm::vec2 to{0.0f};
     double duration = 0.2;  // drag
-    std::string text;       // action id, key name or screenshot name
+    std::string text;       // action id, object name, key name or screenshot name
+    int index = 0;          // tapObject: which of the active objects of that name, in scene order
   };
 
   // Reads a script file; on failure returns nothing and sets `error` to one line naming the step and field.
@@ -32,10 +33,13 @@ class DesktopScript {
 
   // Where the button of an action is drawn now (screen pixels, origin bottom-left), if it is on screen.
   using ActionLocator = std::function<std::optional<glm::vec2>(const std::string& actionId)>;
+  // Where an active scene object (the index-th of that name) is drawn now, if it is on screen.
+  using ObjectLocator = std::function<std::optional<glm::vec2>(const std::string& name, int index)>;
   using ScreenshotTaker = std::function<void(const std::string& name)>;
 
   // Starts running the steps from the next frame on; replaces a script already running.
-  static void Run(std::vector<Step> steps, ActionLocator locator, ScreenshotTaker screenshots);
+  static void Run(std::vector<Step> steps, ActionLocator locator, ScreenshotTaker screenshots,
+                  ObjectLocator objects = nullptr);
   static void SetScreenshotTaker(ScreenshotTaker screenshots);
   static bool Finished();
   static void Stop();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <locale>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 #include "engine/Log.h"
@@ -125,6 +127,24 @@ bool RemoveMethod(std::string_view name, const Signature& signature, void* recei
   }
   return false;
 }
+
+TraceHook& Tracer() {
+  static TraceHook hook = nullptr;
+  return hook;
+}
+
+std::string ArgumentText(bool value) { return value ? "true" : "false"; }
+std::string ArgumentText(int value) { return std::to_string(value); }
+std::string ArgumentText(float value) { return ArgumentText(static_cast<double>(value)); }
+std::string ArgumentText(double value) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << value;
+  return text.str();
+}
+std::string ArgumentText(const std::string& value) { return "\"" + value + "\""; }
+std::string ArgumentText(std::string_view value) { return ArgumentText(std::string(value)); }
+std::string ArgumentText(const char* value) { return ArgumentText(std::string(value ? value : "")); }
 
 Event* BeginDelivery(std::string_view name, const Signature& signature) {
   Event* event = Find(name);

@@ -54,6 +54,29 @@ struct SignatureTag {};
 
 std::string TypeName(const std::type_info& type);
 
+// Called with the name and the arguments as text before every broadcast, listened to or not.
+using TraceHook = void (*)(std::string_view name, const std::string& arguments);
+TraceHook& Tracer();
+
+std::string ArgumentText(bool value);
+std::string ArgumentText(int value);
+std::string ArgumentText(float value);
+std::string ArgumentText(double value);
+std::string ArgumentText(const std::string& value);
+std::string ArgumentText(std::string_view value);
+std::string ArgumentText(const char* value);
+template <class T>
+std::string ArgumentText(const T&) {
+  return "<" + TypeName(typeid(T)) + ">";
+}
+
+template <class... A>
+std::string ArgumentsText(const A&... args) {
+  std::string text;
+  ((text += (text.empty() ? "" : ", ") + ArgumentText(args)), ...);
+  return text;
+}
+
 template <class... A>
 std::string Describe() {
   std::string text = "(";
@@ -163,6 +186,7 @@ class Broadcaster {
   template <class... A>
   static void Broadcast(std::string_view name, const A&... args) {
     static_assert(sizeof...(A) <= 3, "broadcaster events carry at most three arguments");
+    if (detail::Tracer()) detail::Tracer()(name, detail::ArgumentsText(args...));
     detail::Event* event = detail::BeginDelivery(name, detail::SignatureOf<A...>());
     if (event == nullptr) return;
     detail::DeliveryScope scope(*event);
@@ -189,6 +213,9 @@ class Broadcaster {
 
   // Drops every listener and every permanent mark (tests).
   static void Reset();
+
+  // Sees every broadcast (name and arguments as text) before it is delivered; null: none.
+  static void SetTraceHook(detail::TraceHook hook) { detail::Tracer() = hook; }
 
  private:
   template <class C, class... P, class R, class M>

@@ -4,6 +4,7 @@
 #include "engine/Assets.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
+#include "engine/Scene.h"
 #include "engine/SceneManager.h"
 
 #include <unistd.h>
@@ -32,15 +33,28 @@ struct Job {
   std::thread thread;
 };
 
+// A closed bundle's unpacked files, kept while a scene added from it is still loaded: that scene reads
+// them later (templates copied at run time, models and sounds of objects switched on later).
+struct Lingering {
+  std::string folder;
+  std::vector<std::string> scenes;
+};
+
 struct Registry {
   std::string unpackRoot;
   std::vector<std::shared_ptr<Job>> jobs;  // main thread only
+  std::vector<Lingering> lingering;        // main thread only
   bool stepAdded = false;
+  bool lingerStepAdded = false;
   ~Registry() {
     for (auto& job : jobs) {
       if (job->thread.joinable()) job->thread.join();
       std::error_code ec;
       fs::remove_all(job->folder, ec);
+    }
+    for (auto& l : lingering) {
+      std::error_code ec;
+      fs::remove_all(l.folder, ec);
     }
   }
 };
@@ -105,13 +119,50 @@ std::shared_ptr<AssetBundle> AssetBundle::Publish(std::string path, std::string 
 
 AssetBundle::~AssetBundle() { Unload(); }
 
+namespace {
+
+bool AnyLoaded(const std::vector<std::string>& names) {
+  for (Scene* scene : SceneManager::LoadedScenes()) {
+    if (std::find(names.begin(), names.end(), scene->name()) != names.end()) return true;
+  }
+  return false;
+}
+
+void DropFolder(const std::string& folder) {
+  AssetDatabase::Forget(folder);
+  RemoveFolder(folder);
+}
+
+}  // namespace
+
 void AssetBundle::Unload() {
   if (!open_) return;
   open_ = false;
   SceneManager::RemoveSourceProvider(providerId_);
-  AssetDatabase::Forget(folder_);
-  RemoveFolder(folder_);
+  const std::vector<std::string> scenes = GetAllScenePaths();
+  if (!AnyLoaded(scenes)) {
+    DropFolder(folder_);
+    return;
+  }
+  Registry& r = R();
+  r.lingering.push_back({folder_, scenes});
+  if (!r.lingerStepAdded) {
+    r.lingerStepAdded = true;
+    Engine::AddFacilityStep(FramePhase::WebResults, [] {
+      auto& list = R().lingering;
+      for (auto it = list.begin(); it != list.end();) {
+        if (AnyLoaded(it->scenes)) {
+          ++it;
+        } else {
+          DropFolder(it->folder);
+          it = list.erase(it);
+        }
+      }
+    });
+  }
 }
+
+std::size_t AssetBundle::LingeringCount() { return R().lingering.size(); }
 
 std::vector<std::string> AssetBundle::GetAllScenePaths() const {
   std::vector<std::string> names;
@@ -182,6 +233,12 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
 void AssetBundle::FinishPending() { Poll(true); }
 
 std::size_t AssetBundle::PendingCount() { return R().jobs.size(); }
+
+void AssetBundle::WaitForOpenings() {
+  for (auto& job : R().jobs) {
+    if (job->thread.joinable()) job->thread.join();
+  }
+}
 
 void AssetBundle::Poll(bool wait) {
   auto& jobs = R().jobs;

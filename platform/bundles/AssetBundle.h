@@ -59,6 +59,9 @@ class AssetBundle {
   // Main thread: blocks until every opening under way has finished and completes their requests.
   static void FinishPending();
   static std::size_t PendingCount();
+  // Main thread: blocks until every opening under way has finished on its worker; their requests are
+  // completed by the frame loop as usual (a run under a manual clock, so an opening takes one frame).
+  static void WaitForOpenings();
 
   const std::string& name() const { return manifest_.name; }
   const std::string& path() const { return path_; }
@@ -76,8 +79,13 @@ class AssetBundle {
   std::string EntryFilePath(const std::string& entry) const;
 
   // Closes the bundle: its scenes are no longer offered and its unpacked files are removed. Scenes,
-  // objects and assets already loaded from it stay. A second call does nothing.
+  // objects and assets already loaded from it stay. A second call does nothing. While a scene added from
+  // the bundle is still loaded, its unpacked files stay until that scene is unloaded (it may still read
+  // them: templates copied at run time, models and sounds of objects switched on later); they go at the
+  // first frame after.
   void Unload();
+  // Closed bundles whose files wait for their scenes to be unloaded.
+  static std::size_t LingeringCount();
 
  private:
   AssetBundle() = default;

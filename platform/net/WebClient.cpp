@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -168,6 +169,7 @@ class Client {
       worker_ = std::thread([this] { Run(); });
     }
     pending_.push_back({request, std::move(transfer), request->Url(), settings_, std::move(group)});
+    busy_ = true;
     curl_multi_wakeup(multi_);
   }
 
@@ -177,6 +179,11 @@ class Client {
     if (!worker_.joinable()) return;
     cancelled_.push_back(transfer);
     curl_multi_wakeup(multi_);
+  }
+
+  bool WaitUntilSettled(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return settled_.wait_for(lock, limit, [this] { return !busy_ || !worker_.joinable(); });
   }
 
   std::vector<Outcome> TakeOutcomes() {
@@ -321,10 +328,16 @@ class Client {
         }
         remove(easy);
       }
-      if (!finished.empty()) {
+      bool settled = false;
+      {
         std::lock_guard lock(mutex_);
         for (auto& outcome : finished) outcomes_.push_back(std::move(outcome));
+        bool waiting = false;
+        for (const auto& [group, state] : groups) waiting = waiting || !state.waiting.empty();
+        busy_ = !pending_.empty() || !jobs.empty() || waiting || !failedToStart.empty();
+        settled = !busy_;
       }
+      if (settled) settled_.notify_all();
 
       // A request of a group whose turn came starts at once, not after the next wake-up.
       if (admit() || !failedToStart.empty()) continue;
@@ -347,6 +360,8 @@ class Client {
     for (auto& outcome : failedToStart) ended.push_back(std::move(outcome));
     std::lock_guard lock(mutex_);
     for (auto& outcome : ended) outcomes_.push_back(std::move(outcome));
+    busy_ = false;
+    settled_.notify_all();
   }
 
   static bool Configure(Job& job) {
@@ -400,6 +415,9 @@ class Client {
   CURLM* multi_ = nullptr;
   std::thread worker_;
   bool stopping_ = false;
+  // Requests sent and not yet ended on the worker (guarded by mutex_).
+  bool busy_ = false;
+  std::condition_variable settled_;
   std::vector<Pending> pending_;
   std::vector<std::shared_ptr<detail::WebTransfer>> cancelled_;
   std::vector<Outcome> outcomes_;
@@ -416,6 +434,8 @@ const bool kPolledByTheFrameLoop = [] {
   Engine::AddFacilityStep(FramePhase::WebResults, [] { WebClient::Poll(); });
   return true;
 }();
+
+bool WebClient::WaitUntilSettled(std::chrono::milliseconds limit) { return Client::Instance().WaitUntilSettled(limit); }
 
 size_t WebClient::Poll() {
   size_t completed = 0;

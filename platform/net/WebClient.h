@@ -49,6 +49,11 @@ class WebClient {
   // Main thread: completes every request whose transfer has ended. Returns how many were completed.
   static std::size_t Poll();
 
+  // Blocks until every request sent so far has ended on the worker, its result waiting for Poll(), or
+  // until the limit has passed (false then). A run under a manual clock calls it before each frame, so
+  // every answer arrives in the frame after its request, however fast the machine or the server.
+  static bool WaitUntilSettled(std::chrono::milliseconds limit);
+
   // Cancels every transfer and joins the worker. Also runs at process exit; a later Send starts a new worker.
   static void Shutdown();
 

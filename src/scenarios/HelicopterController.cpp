@@ -67,27 +67,50 @@ void HelicopterController::SetControllableStateTrue() {
   IsControllable = true;
 }
 
+// Positions and turns are taken in the helicopter's parent space, the scenario's own: its origin and ground
+// are the page's wherever tracking puts the page, and a flight keeps to the page while the page moves.
 void HelicopterController::MoveToPosition(const glm::vec3& point) {
   if (!IsControllable) return;
+  engine::SceneObject* heli = helicopterTransform.Get();
+  if (!heli) return;
+  const engine::Transform* frame = heli->transform().parent();
+  const glm::vec3 local = frame ? glm::vec3(frame->worldToLocalMatrix() * glm::vec4(point, 1.0f)) : point;
   auto* spot = helicopterSpotlight.Get();
   const float offset = spot ? glm::length(spot->GetPlanarOffsetToHelicopter()) : 0.0f;
-  const glm::vec3 n = glm::length(point) > 1e-6f ? glm::normalize(point) : glm::vec3(0.0f);
-  const glm::vec3 target = point + n * offset;
+  const glm::vec3 n = glm::length(local) > 1e-6f ? glm::normalize(local) : glm::vec3(0.0f);
+  const glm::vec3 target = local + n * offset;
   glm::quat rotation{1, 0, 0, 0};
   if (glm::length(target) > 1e-6f) rotation = glm::quatLookAtLH(glm::normalize(target), glm::vec3(0, 1, 0));
-  MoveHelicopter(target, rotation, "OnMoveCompleteHandler");
+  MoveHelicopterLocal(target, rotation, "OnMoveCompleteHandler");
 }
 
 void HelicopterController::MoveHelicopter(const glm::vec3& position, const glm::quat& rotation,
                                           const std::string& completion) {
   engine::SceneObject* heli = helicopterTransform.Get();
   if (!heli) return;
-  previousTargetPosition = heli->transform().position();
-  previousTargetRotation = heli->transform().rotation();
+  const engine::Transform* frame = heli->transform().parent();
+  if (!frame) {
+    MoveHelicopterLocal(position, rotation, completion);
+    return;
+  }
+  MoveHelicopterLocal(glm::vec3(frame->worldToLocalMatrix() * glm::vec4(position, 1.0f)),
+                      glm::normalize(glm::inverse(frame->rotation()) * rotation), completion);
+}
+
+void HelicopterController::MoveHelicopterLocal(const glm::vec3& position, const glm::quat& rotation,
+                                               const std::string& completion) {
+  engine::SceneObject* heli = helicopterTransform.Get();
+  if (!heli) return;
+  previousTargetPosition = heli->transform().localPosition;
+  previousTargetRotation = heli->transform().localRotation;
   currentTargetPosition = position;
   currentTargetRotation = rotation;
+  // The speed is meant in the world, as the distance the user sees.
+  const engine::Transform* frame = heli->transform().parent();
+  const glm::vec3 step = position - previousTargetPosition;
+  const float distance = glm::length(frame ? glm::vec3(frame->localToWorldMatrix() * glm::vec4(step, 0.0f)) : step);
   tweening::Tweener::Stop(gameObject());
-  const float duration = flySpeed > 0.0f ? glm::length(position - previousTargetPosition) / flySpeed : 0.0f;
+  const float duration = flySpeed > 0.0f ? distance / flySpeed : 0.0f;
   const engine::Ref<HelicopterController> self(this);
   tweening::Tweener::ValueTo(gameObject(), tweening::TweenArgs()
                                                .Set("from", 0.0f)
@@ -113,12 +136,12 @@ void HelicopterController::OnRotationUpdateHandler(float t) {
   if (!heli) return;
   glm::quat to = currentTargetRotation;
   if (glm::dot(previousTargetRotation, to) < 0.0f) to = -to;
-  heli->transform().SetRotation(glm::normalize(glm::lerp(previousTargetRotation, to, t)));
+  heli->transform().localRotation = glm::normalize(glm::lerp(previousTargetRotation, to, t));
 }
 
 void HelicopterController::OnMoveUpdateHandler(float t) {
   if (auto* heli = helicopterTransform.Get()) {
-    heli->transform().SetPosition(previousTargetPosition + (currentTargetPosition - previousTargetPosition) * t);
+    heli->transform().localPosition = previousTargetPosition + (currentTargetPosition - previousTargetPosition) * t;
   }
 }
 

@@ -41,6 +41,7 @@ class HelicopterController : public engine::Component {
   tweening::EaseType audioPitchEaseType = tweening::EaseType::Linear;
   engine::Ref<engine::Animator> helicopterAnimator;
   bool IsControllable = false;
+  // In the helicopter's parent space.
   glm::vec3 previousTargetPosition{0.0f}, currentTargetPosition{0.0f};
   glm::quat previousTargetRotation{1, 0, 0, 0}, currentTargetRotation{1, 0, 0, 0};
 
@@ -49,7 +50,9 @@ class HelicopterController : public engine::Component {
 
   void OnStartThugSearch();
   void MoveToPosition(const glm::vec3& point);
+  // World position and rotation; the flight itself runs in the scenario's space (the helicopter's parent).
   void MoveHelicopter(const glm::vec3& position, const glm::quat& rotation, const std::string& completion);
+  void MoveHelicopterLocal(const glm::vec3& position, const glm::quat& rotation, const std::string& completion);
   void OnPitchAudio(float pitch);
   void OnRotationUpdateHandler(float t);
   void OnMoveUpdateHandler(float t);

@@ -112,8 +112,12 @@ void PoliceController::OnThugTapped() {
   auto* thug = thugTransform.Get();
   auto* heli = HelicopterController.Get();
   if (!thug || !heli) return;
-  const glm::vec3 p = thug->transform().position();
-  heli->MoveToPosition({p.x, 0.0f, p.z});
+  // The point on the ground under him, the ground being the scenario's (his parent's), wherever the page lies.
+  const engine::Transform& t = thug->transform();
+  glm::vec3 p = t.localPosition;
+  p.y = 0.0f;
+  const engine::Transform* frame = t.parent();
+  heli->MoveToPosition(frame ? glm::vec3(frame->localToWorldMatrix() * glm::vec4(p, 1.0f)) : p);
 }
 
 void PoliceController::OnThugSearchFinishedHandler() {

@@ -242,3 +242,26 @@ TEST(GlobalAppEvents, EveryConstantHoldsItsOwnName) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> traced;
+
+TEST_F(BroadcasterTest, TheTraceHookSeesEveryBroadcastWithItsArgumentsListenedToOrNot) {
+  traced.clear();
+  Broadcaster::SetTraceHook([](std::string_view name, const std::string& arguments) {
+    traced.push_back(std::string(name) + "|" + arguments);
+  });
+  Listener a("a");
+  Broadcaster::AddListener("FLOAT", &a, &Listener::OnFloat);
+  Broadcaster::Broadcast("FLOAT", 0.1f);
+  Broadcaster::Broadcast("NOBODY");
+  Broadcaster::Broadcast("THREE", std::string("x"), 2, true);
+  Broadcaster::Broadcast("FLOAT", 3);  // refused for its type, traced all the same
+  Broadcaster::SetTraceHook(nullptr);
+  Broadcaster::Broadcast("FLOAT", 1.0f);
+  EXPECT_EQ(traced, (std::vector<std::string>{"FLOAT|0.1", "NOBODY|", "THREE|\"x\", 2, true", "FLOAT|3"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"a(1)", "a(10)"}));
+}
+
+}  // namespace

@@ -165,13 +165,32 @@ TEST_F(AssetBundleTest, OpensAsyncAddsTheSceneWithItsAssetsAndClosingKeepsWhatWa
   const std::string folder = bundle->folder();
   EXPECT_TRUE(fs::exists(fs::path(folder) / "sounds/beep.wav"));
   bundle->Unload();
-  EXPECT_FALSE(fs::exists(folder)) << "closing removes the unpacked files";
   EXPECT_NE(engine::SceneObject::Find("ContentContainer"), nullptr) << "closing keeps the loaded scene";
   EXPECT_FALSE(engine::SceneManager::FindSource("Farm")) << "a closed bundle offers no scenes";
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "sounds/beep.wav"))
+      << "the files stay while the scene added from the bundle may still read them";
+  EXPECT_EQ(AssetBundle::LingeringCount(), 1u);
+  engine::Engine::StepFrames(2, 1.0 / 60.0);
+  EXPECT_TRUE(fs::exists(folder));
+
+  const auto clip = audio->clip;  // its holder goes with the scene
+  engine::SceneManager::UnloadSceneAsync("Farm");
+  engine::Engine::StepFrames(3, 1.0 / 60.0);
+  EXPECT_FALSE(fs::exists(folder)) << "the files go once the scene is unloaded";
+  EXPECT_EQ(AssetBundle::LingeringCount(), 0u);
   std::string error;
   EXPECT_FALSE(engine::AssetDatabase::Load<engine::AudioClip>("sounds/beep.wav", error, folder))
       << "the closed bundle's assets leave the cache; the loaded clip stays with its holder";
-  EXPECT_EQ(audio->clip->name(), "beep");
+  EXPECT_EQ(clip->name(), "beep");
+}
+
+TEST_F(AssetBundleTest, ClosingABundleWhoseSceneIsNotLoadedRemovesItsFilesAtOnce) {
+  auto request = Open(Write(GoodEntries()));
+  ASSERT_TRUE(request->assetBundle) << request->error;
+  const std::string folder = request->assetBundle->folder();
+  request->assetBundle->Unload();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(AssetBundle::LingeringCount(), 0u);
 }
 
 TEST_F(AssetBundleTest, ProgressRisesAndTheSynchronousOpenAgrees) {

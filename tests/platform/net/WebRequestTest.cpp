@@ -193,6 +193,20 @@ TEST_F(WebRequestTest, NothingIsDeliveredBeforeTheMainThreadPolls) {
   EXPECT_EQ(request->Text(), "hello world");
 }
 
+TEST_F(WebRequestTest, WaitingUntilSettledLeavesEveryAnswerForTheNextPoll) {
+  EXPECT_TRUE(engine::WebClient::WaitUntilSettled(1s)) << "nothing sent: settled at once";
+  auto large = engine::WebRequest::Get(Url("/large"));
+  auto text = engine::WebRequest::Get(Url("/text"));
+  large->Send();
+  text->Send();
+  ASSERT_TRUE(engine::WebClient::WaitUntilSettled(60s));
+  EXPECT_FALSE(large->IsDone()) << "results wait for the main thread";
+  EXPECT_EQ(engine::WebClient::Poll(), 2u) << "one poll completes both";
+  EXPECT_TRUE(large->IsDone());
+  EXPECT_EQ(large->Bytes().size(), size_t{4} << 20);
+  EXPECT_EQ(text->Text(), "hello world");
+}
+
 struct FailureCase {
   const char* name;
   std::string path;  // below the test server, or a full address when it has a scheme
