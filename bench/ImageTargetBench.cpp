@@ -137,14 +137,23 @@ void BM_Recognition(benchmark::State& state) {
   settings.framesBeforeFound = 1;
   ImageTracker tracker(d.db, settings);
   int64_t n = 0, correct = 0;
+  double featuresMs = 0, searchMs = 0, checkMs = 0;
   for (auto _ : state) {
     const auto& [frame, id] = queries[size_t(n) % queries.size()];
     tracker.Reset();
     const FrameResult r = tracker.ProcessFrame(frame, double(n) / 30);
     correct += !r.targets.empty() && r.targets[0].id == id;
+    const auto& stats = tracker.RecognitionStats();
+    featuresMs += stats.featuresMs;
+    searchMs += stats.searchMs;
+    checkMs += stats.checkMs;
     ++n;
   }
   state.counters["found_rate"] = double(correct) / double(n);
+  // Where a frame's time goes (CPU ms): frame features, index search, candidate checks.
+  state.counters["features_ms"] = featuresMs / double(n);
+  state.counters["search_ms"] = searchMs / double(n);
+  state.counters["check_ms"] = checkMs / double(n);
   state.counters["targets"] = double(d.db.Count());
 }
 BENCHMARK(BM_Recognition)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "animation/AnimationTypes.h"
 #include "broadcast/Broadcaster.h"
 #include "engine/Application.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
 #include "engine/Log.h"
@@ -14,17 +15,28 @@
 #include "kit/KitTypes.h"
 #include "physics/PhysicsTypes.h"
 #include "render/RenderSystem.h"
+#include "engine/Renderer.h"
+#include "render/LensFlare.h"
+#include "render/LineRenderer.h"
+#include "scenarios/AnimateTextureOffset.h"
+#include "scenarios/DrawLineRenderer.h"
 #include "scenarios/HelicopterController.h"
+#include "scenarios/LensFlareController.h"
+#include "scenarios/LookAt.h"
+#include "scenarios/SubmarinAnimations.h"
+#include "scenarios/UpdateShaderColorParameter.h"
 #include "scenarios/PoliceController.h"
 #include "scenarios/ScenarioTypes.h"
 #include "visualfsm/VisualFsmTypes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +90,51 @@ void PrisonerSearchFrame(benchmark::State& state) {
   engine::Engine::Reset();
 }
 BENCHMARK(PrisonerSearchFrame)->Unit(benchmark::kMicrosecond);
+
+// A scene busy with the small per-frame scripts: 20 each of look-ats, position constraints, scrolling
+// textures, colour pulses, lens flares, four-point lines and drilling timers, all moving.
+void SmallScriptsFrame(benchmark::State& state) {
+  Prepare();
+  auto* cam = engine::SceneObject::Create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<engine::Camera>();
+  auto* target = engine::SceneObject::Create("Target");
+  std::vector<engine::SceneObject*> anchors;
+  for (int i = 0; i < 4; ++i) anchors.push_back(engine::SceneObject::Create("Anchor"));
+  for (int i = 0; i < 20; ++i) {
+    auto* eye = engine::SceneObject::Create("Eye");
+    eye->transform().localPosition = {static_cast<float>(i), 0, 0};
+    eye->AddComponent<LookAt>()->target = target;
+    auto* knot = engine::SceneObject::Create("Knot");
+    knot->SetActive(false);
+    auto* c = knot->AddComponent<SimplePositionConstraint>();
+    c->anchorA = anchors[0];
+    c->anchorB = anchors[1];
+    knot->SetActive(true);
+    auto* water = engine::SceneObject::Create("Water");
+    water->AddComponent<engine::Renderer>();
+    water->AddComponent<AnimateTextureOffset>();
+    water->AddComponent<UpdateShaderColorParameter>()->parameterName = "_EmissionColor";
+    auto* sun = engine::SceneObject::Create("Sun");
+    sun->AddComponent<render::LensFlare>();
+    sun->AddComponent<LensFlareController>();
+    auto* rope = engine::SceneObject::Create("Rope");
+    rope->AddComponent<render::LineRenderer>();
+    auto* line = rope->AddComponent<DrawLineRenderer>();
+    for (auto* a : anchors) line->anchors.push_back(a);
+    engine::SceneObject::Create("Drill")->AddComponent<SubmarinAnimations>();
+  }
+  engine::Engine::StepFrames(2, 1.0 / 60.0);
+  float t = 0.0f;
+  for (auto _ : state) {
+    t += 1.0f / 60.0f;
+    target->transform().localPosition = {std::sin(t) * 5.0f, 1.0f, 10.0f};
+    anchors[1]->transform().localPosition = {0.0f, std::cos(t), 3.0f};
+    engine::Engine::StepFrames(1, 1.0 / 60.0);
+  }
+  engine::Engine::Reset();
+}
+BENCHMARK(SmallScriptsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

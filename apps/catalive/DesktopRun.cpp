@@ -345,6 +345,8 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
     });
   }
   localization::LocalizationManager::LoadTerms((fs::path(assetsDir) / "localization" / "terms.csv").string());
+  // As on a device, the texts start in the device's language when the terms have it.
+  localization::LocalizationManager::SetDeviceLanguage(native::LocaleService::Instance().DefaultLocale().LanguageCode());
   uiflow::UIFlow::SetAutoAcceptDialogs(o.autoAcceptDialogs);
 
   RegisterSceneTypes();

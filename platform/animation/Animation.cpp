@@ -155,13 +155,16 @@ bool Animation::FireMarkers(double from, double to, bool inclusive) {
   auto passes = [inclusive](double a, double b, double at) { return (inclusive ? at >= a : at > a) && at <= b; };
   auto fire = [&](const ClipMarker& m) {
     SceneObject& owner = gameObject();
-    if (!m.argument) {
+    if (!m.argument && !m.textArgument) {
       owner.SendMessage(m.operation);
     } else {
       std::vector<Ref<Component>> targets;
       for (const auto& comp : owner.components()) targets.emplace_back(comp.get());
       for (auto& ref : targets) {
-        if (Component* comp = ref.Get()) comp->CallOperation(m.operation, *m.argument);
+        Component* comp = ref.Get();
+        if (!comp) continue;
+        if (m.textArgument) comp->CallOperation(m.operation, *m.textArgument);
+        else comp->CallOperation(m.operation, *m.argument);
       }
     }
     return self.Get() && playing_ == c && isActiveAndEnabled();

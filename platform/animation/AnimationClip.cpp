@@ -139,6 +139,13 @@ void AnimationClip::AddMarker(float time, std::string operation, std::optional<i
   markers_.insert(at, std::move(marker));
 }
 
+void AnimationClip::AddMarker(float time, std::string operation, std::string textArgument) {
+  ClipMarker marker{time, std::move(operation), std::nullopt, std::move(textArgument)};
+  auto at = std::upper_bound(markers_.begin(), markers_.end(), time,
+                             [](float t, const ClipMarker& m) { return t < m.time; });
+  markers_.insert(at, std::move(marker));
+}
+
 std::shared_ptr<AnimationClip> AnimationClip::FromText(const std::string& text, const std::string& file,
                                                        std::string& error) {
   detail::FileReader reader(file);
@@ -170,15 +177,19 @@ std::shared_ptr<AnimationClip> AnimationClip::FromText(const std::string& text, 
         float time = 0.0f;
         std::string operation;
         int argument = 0;
+        std::string text;
+        // The argument is a whole number or a name.
+        const bool textual = m.contains("argument") && m["argument"].is_string();
         if (!reader.Number(m, "time", time, entry, true) || !reader.String(m, "operation", operation, entry, true) ||
-            !reader.Integer(m, "argument", argument, entry))
+            (textual ? !reader.String(m, "argument", text, entry, true) : !reader.Integer(m, "argument", argument, entry)))
           break;
         if (time < 0.0f) reader.Fail(entry, "'time' must not be negative");
         else if (operation.empty()) reader.Fail(entry, "'operation' must not be empty");
         else if (length >= 0.0f && time > length) reader.Fail(entry, "'time' lies beyond the clip's length");
         if (reader.failed()) break;
         latest = std::max(latest, time);
-        clip->AddMarker(time, operation, m.contains("argument") ? std::optional<int>(argument) : std::nullopt);
+        if (textual) clip->AddMarker(time, operation, std::move(text));
+        else clip->AddMarker(time, operation, m.contains("argument") ? std::optional<int>(argument) : std::nullopt);
       }
     }
     clip->length_ = length >= 0.0f ? length : latest;

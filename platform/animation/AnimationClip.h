@@ -40,6 +40,7 @@ struct ClipMarker {
   float time = 0.0f;
   std::string operation;
   std::optional<int> argument;
+  std::optional<std::string> textArgument;  // a name passed on (a trigger, a state); never both
 };
 
 class AnimationClip : public Asset {
@@ -50,6 +51,7 @@ class AnimationClip : public Asset {
   // In time order.
   const std::vector<ClipMarker>& markers() const { return markers_; }
   void AddMarker(float time, std::string operation, std::optional<int> argument = std::nullopt);
+  void AddMarker(float time, std::string operation, std::string textArgument);
 
   // Null with "<file>: <entry>: <what>" in error when the text is not a valid clip.
   static std::shared_ptr<AnimationClip> FromText(const std::string& text, const std::string& file, std::string& error);

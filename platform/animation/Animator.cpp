@@ -422,13 +422,16 @@ bool Animator::Advance(int layerIndex, Playing& p, float deltaTime) {
   const uint64_t run = runId_;
   auto fire = [&](const ClipMarker& m) {
     SceneObject& owner = gameObject();
-    if (!m.argument) {
+    if (!m.argument && !m.textArgument) {
       owner.SendMessage(m.operation);
     } else {
       std::vector<Ref<Component>> targets;
       for (const auto& c : owner.components()) targets.emplace_back(c.get());
       for (auto& ref : targets) {
-        if (Component* c = ref.Get()) c->CallOperation(m.operation, *m.argument);
+        Component* c = ref.Get();
+        if (!c) continue;
+        if (m.textArgument) c->CallOperation(m.operation, *m.textArgument);
+        else c->CallOperation(m.operation, *m.argument);
       }
     }
     return self.Get() && runId_ == run && isActiveAndEnabled();

@@ -13,6 +13,8 @@ namespace engine {
 class Renderer : public Component {
  public:
   glm::vec4 color{1.0f};  // the material's colour as authored
+  glm::vec3 emission{0.0f};       // the material's emission as authored
+  glm::vec2 textureOffset{0.0f};  // the material's texture offset as authored
   bool visible = true;
 
   Material* material();

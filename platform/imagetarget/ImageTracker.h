@@ -50,6 +50,8 @@ class ImageTracker {
   // Camera model in use; set from the first frame.
   std::optional<CameraIntrinsics> Intrinsics() const { return intrinsics_; }
   bool IsFound(TargetId id) const;
+  // What the last recognition found and where its time went.
+  const detail::RecognizerStats& RecognitionStats() const { return recognizer_.Stats(); }
   // Whether a tracked page's corners can still be a page seen by the camera: not a sliver, not folded, not
   // mirrored and not tiny. A page whose corners fail this is missed in that frame.
   static bool ShowableQuad(const Corners& quad, cv::Size frame);

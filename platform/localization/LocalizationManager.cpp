@@ -1,6 +1,7 @@
 #include "localization/LocalizationManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@ struct State {
   std::map<std::string, std::vector<std::string>, std::less<>> terms;  // key -> text per language
   std::size_t current = 0;
   std::string currentName;
+  std::string deviceCode;
   std::vector<Listener> listeners;
   LocalizationManager::ListenerId lastId = 0;
 };
@@ -34,6 +36,37 @@ State& S() {
 }
 
 const std::string kEmpty;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// ISO 639-1 and -2 codes of the languages a catalogue is likely to come in, by their English names.
+struct CodeName {
+  const char* code;
+  const char* name;
+};
+constexpr CodeName kLanguageNames[] = {
+    {"en", "English"},    {"eng", "English"},  {"de", "German"},     {"deu", "German"},    {"ger", "German"},
+    {"fr", "French"},     {"fra", "French"},   {"fre", "French"},    {"es", "Spanish"},    {"spa", "Spanish"},
+    {"it", "Italian"},    {"ita", "Italian"},  {"nl", "Dutch"},      {"nld", "Dutch"},     {"dut", "Dutch"},
+    {"pt", "Portuguese"}, {"por", "Portuguese"}, {"pl", "Polish"},   {"pol", "Polish"},    {"da", "Danish"},
+    {"dan", "Danish"},    {"sv", "Swedish"},   {"swe", "Swedish"},   {"nb", "Norwegian"},  {"nn", "Norwegian"},
+    {"no", "Norwegian"},  {"nor", "Norwegian"}, {"fi", "Finnish"},   {"fin", "Finnish"},   {"cs", "Czech"},
+    {"ces", "Czech"},     {"cze", "Czech"},    {"hu", "Hungarian"},  {"hun", "Hungarian"}, {"tr", "Turkish"},
+    {"tur", "Turkish"},   {"ru", "Russian"},   {"rus", "Russian"},   {"ja", "Japanese"},   {"jpn", "Japanese"},
+    {"zh", "Chinese"},    {"zho", "Chinese"},  {"chi", "Chinese"},   {"ko", "Korean"},     {"kor", "Korean"},
+};
+
+// The first language of the table unless it has the device's.
+std::size_t StartLanguage() {
+  const std::string name = LocalizationManager::LanguageOfCode(S().deviceCode);
+  const auto& languages = S().languages;
+  const auto it = std::find(languages.begin(), languages.end(), name);
+  return it == languages.end() ? 0 : static_cast<std::size_t>(it - languages.begin());
+}
 
 void NotifyChanged() {
   // Listeners are called from a snapshot of ids; each is looked up again, so removals take effect at once
@@ -96,7 +129,7 @@ bool Read(const std::string& path, const char* operation) {
   s.terms = std::move(terms);
   // Keep the chosen language when the new table still has it.
   auto it = std::find(s.languages.begin(), s.languages.end(), previous);
-  s.current = it == s.languages.end() ? 0 : static_cast<std::size_t>(it - s.languages.begin());
+  s.current = it == s.languages.end() ? StartLanguage() : static_cast<std::size_t>(it - s.languages.begin());
   s.currentName = s.languages[s.current];
   return true;
 }
@@ -170,6 +203,24 @@ bool LocalizationManager::HasLanguage(std::string_view language) {
 
 const std::vector<std::string>& LocalizationManager::Languages() { return S().languages; }
 
+void LocalizationManager::SetDeviceLanguage(std::string_view code) {
+  S().deviceCode = std::string(code);
+  const std::string name = LanguageOfCode(code);
+  if (!name.empty()) SetCurrentLanguage(name);
+}
+
+std::string LocalizationManager::LanguageOfCode(std::string_view code) {
+  if (code.empty()) return {};
+  const std::string lower = Lower(code);
+  for (const auto& language : S().languages) {
+    if (Lower(language) == lower) return language;
+  }
+  for (const auto& entry : kLanguageNames) {
+    if (lower == entry.code && HasLanguage(entry.name)) return entry.name;
+  }
+  return {};
+}
+
 LocalizationManager::ListenerId LocalizationManager::AddChangedListener(const void* owner, ChangedListener listener) {
   if (!listener) return 0;
   const ListenerId id = ++S().lastId;
@@ -196,6 +247,7 @@ void LocalizationManager::Reset() {
   s.terms.clear();
   s.current = 0;
   s.currentName.clear();
+  s.deviceCode.clear();
   s.listeners.clear();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide localisation facility: term keys with one text per language, read from a CSV table whose
-// first column is "Key" and whose other columns are the languages, headed by their names. The first
-// language of the table is current until another is chosen. Main thread only.
+// first column is "Key" and whose other columns are the languages, headed by their names. The device's
+// language is current when the table has it, the table's first language otherwise, until another is
+// chosen. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,13 +39,20 @@ class LocalizationManager {
   static bool HasLanguage(std::string_view language);
   static const std::vector<std::string>& Languages();
 
+  // The device's language as an ISO 639 code ("de", "deu"; any case). It becomes current at once when the
+  // table has it, and is the language every later load starts in until another is chosen.
+  static void SetDeviceLanguage(std::string_view code);
+  // The table's language for an ISO 639 code: a column named after the code itself, or its language's
+  // English name ("de" -> "German"); empty when the table has neither.
+  static std::string LanguageOfCode(std::string_view code);
+
   // Listeners run after the current language changed and after terms were (re)loaded, so localised labels
   // can look their texts up again. A listener removed while others run is not called afterwards.
   static ListenerId AddChangedListener(const void* owner, ChangedListener listener);
   static bool RemoveChangedListener(ListenerId id);
   static std::size_t RemoveChangedListeners(const void* owner);
 
-  // Forgets terms, source, current language and listeners (tests).
+  // Forgets terms, source, current and device language and listeners (tests).
   static void Reset();
 };
 

@@ -44,6 +44,7 @@ struct MaterialParams {
   AlphaMode alphaMode = AlphaMode::Opaque;
   float alphaCutoff = 0.5f;
   bool unlit = false;
+  glm::vec2 uvOffset{0.0f};  // non-zero: added to the texture coordinates, which then repeat
 };
 
 struct MeshDraw {

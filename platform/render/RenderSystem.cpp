@@ -3,7 +3,9 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/TypeRegistry.h"
+#include "render/LensFlare.h"
 #include "render/Light.h"
+#include "render/LineRenderer.h"
 #include "render/ModelRenderer.h"
 #include "render/NullDevice.h"
 #include "render/SpriteRenderer.h"
@@ -141,6 +143,8 @@ void RegisterRenderTypes() {
   engine::TypeRegistry::Register<Light>("Light");
   engine::TypeRegistry::Register<ModelRenderer>("ModelRenderer");
   engine::TypeRegistry::Register<SpriteRenderer>("SpriteRenderer");
+  engine::TypeRegistry::Register<LineRenderer>("LineRenderer");
+  engine::TypeRegistry::Register<LensFlare>("LensFlare");
   RegisterModelAnimations();
 }
 

@@ -11,6 +11,8 @@
 #include "engine/CameraBackground.h"
 #include "render/CameraPictures.h"
 #include "render/Light.h"
+#include "render/LensFlare.h"
+#include "render/LineRenderer.h"
 #include "render/Lines.h"
 #include "render/ModelRenderer.h"
 #include "render/SpriteRenderer.h"
@@ -222,7 +224,8 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
     // switching the Renderer off or making it invisible hides the model.
     engine::Renderer* materialRenderer = o.GetComponent<engine::Renderer>();
     const bool hidden = materialRenderer && (!materialRenderer->enabled() || !materialRenderer->visible);
-    const glm::vec4 tint = materialRenderer ? materialRenderer->material()->color : glm::vec4(1.0f);
+    const engine::Material* objectMaterial = materialRenderer ? materialRenderer->material() : nullptr;
+    const glm::vec4 tint = objectMaterial ? objectMaterial->color : glm::vec4(1.0f);
     for (ModelRenderer* mr : o.GetComponents<ModelRenderer>()) {
       if (!IsEnabled(*mr) || mr->model.empty() || hidden) continue;
       const UploadedModel* model = cache_.Model(engine::AssetDatabase::Resolve(mr->model, ""), mr->keptModel());
@@ -249,6 +252,10 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
         }
         d.material.baseColor *= mr->color * tint;
         d.material.emission += glm::vec3(mr->emission);
+        if (objectMaterial) {
+          d.material.emission += objectMaterial->emission;
+          d.material.uvOffset = objectMaterial->textureOffset;
+        }
         if (mr->color.a * tint.a < 1.0f && d.material.alphaMode == AlphaMode::Opaque) d.material.alphaMode = AlphaMode::Blend;
         d.castShadows = mr->castShadows;
         const glm::vec3 lo = model->data.boundsMin, hi = model->data.boundsMax;
@@ -289,6 +296,7 @@ void SceneRenderer::CollectCamera(DrawList& out, engine::Camera& camera, int wid
     const float ppu = detail::ProjectedPixelsPerUnit(viewProj, o->transform().localToWorldMatrix(), pass.viewport.z, pass.viewport.w);
     DrawCanvas(out, pass, *o, glm::mat4(1.0f), ppu, false, tw, th);
   }
+  DrawBands(out, pass, co.transform().position(), camera.cullingMask);
   DrawParticles(out, pass, pass.view, camera.cullingMask);
 
   pass.firstLineVertex = static_cast<uint32_t>(out.lines.size());
@@ -465,6 +473,46 @@ TextureHandle SceneRenderer::MakeDotTexture(RenderDevice& device) {
     }
   }
   return device.CreateTexture(kSize, kSize, PixelFormat::RGBA8, pixels.data());
+}
+
+void SceneRenderer::DrawBands(DrawList& out, Pass& pass, const glm::vec3& eye, int cullingMask) {
+  UiContext plain;
+  plain.screen = false;
+  const glm::vec3 right(pass.view[0][0], pass.view[1][0], pass.view[2][0]), up(pass.view[0][1], pass.view[1][1], pass.view[2][1]);
+  ForEachActiveObject([&](engine::SceneObject& o) {
+    if (!Sees(cullingMask, o.layer)) return;
+    for (LineRenderer* line : o.GetComponents<LineRenderer>()) {
+      if (!IsEnabled(*line) || line->positions.size() < 2 || line->width <= 0.0f) continue;
+      const glm::mat4 world = o.transform().localToWorldMatrix();
+      for (size_t i = 0; i + 1 < line->positions.size(); ++i) {
+        glm::vec3 a = line->positions[i], b = line->positions[i + 1];
+        if (!line->useWorldSpace) {
+          a = glm::vec3(world * glm::vec4(a, 1.0f));
+          b = glm::vec3(world * glm::vec4(b, 1.0f));
+        }
+        const glm::vec3 along = b - a;
+        // The band's width lies across the segment, square to the view towards its middle.
+        glm::vec3 side = glm::cross(along, eye - (a + b) * 0.5f);
+        if (glm::length(side) < 1e-9f) continue;
+        side = glm::normalize(side) * (0.5f * line->width);
+        glm::mat4 m(1.0f);
+        m[0] = glm::vec4(along, 0);
+        m[1] = glm::vec4(side, 0);
+        m[3] = glm::vec4(a, 1);
+        AddQuad(out, pass, m, {0, -1}, {1, 1}, {0, 0}, {1, 1}, line->color, {}, &plain);
+      }
+    }
+    for (LensFlare* flare : o.GetComponents<LensFlare>()) {
+      const float half = 0.5f * flare->size * flare->brightness;
+      if (!IsEnabled(*flare) || !(half > 0.0f)) continue;
+      if (!cache_.device().IsValid(particleTexture_)) particleTexture_ = MakeDotTexture(cache_.device());
+      glm::mat4 m(1.0f);
+      m[0] = glm::vec4(right * half, 0);
+      m[1] = glm::vec4(up * half, 0);
+      m[3] = glm::vec4(o.transform().position(), 1);
+      AddQuad(out, pass, m, {-1, -1}, {1, 1}, {0, 1}, {1, 0}, flare->color, particleTexture_, &plain);
+    }
+  });
 }
 
 void SceneRenderer::DrawParticles(DrawList& out, Pass& pass, const glm::mat4& view, int cullingMask) {

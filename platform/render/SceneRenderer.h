@@ -64,6 +64,8 @@ class SceneRenderer {
                float fontSize, const glm::vec4& color, int alignment, bool wrap, bool bestFit, int minSize, int maxSize,
                const UiContext& ctx);
   void DrawParticles(DrawList& out, Pass& pass, const glm::mat4& view, int cullingMask);
+  // Line renderers' bands and lens flares' glows.
+  void DrawBands(DrawList& out, Pass& pass, const glm::vec3& eye, int cullingMask);
   static TextureHandle MakeDotTexture(RenderDevice& device);
 
   ResourceCache& cache_;

@@ -1,6 +1,7 @@
 #include "video/VideoPlayer.h"
 
 #include "audio/AudioSystem.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/FieldCodec.h"
 #include "engine/Log.h"
@@ -34,6 +35,7 @@ struct VideoPlayer::Impl {
   bool playing = false;
   bool paused = false;
   bool ended = false;
+  bool appPaused = false;  // held still while the application is paused; playing resumes with it
   bool errorReported = false;
   std::string pendingError;
   bool seekPending = false;
@@ -54,7 +56,7 @@ struct VideoPlayer::Impl {
   VideoPlayerStats stats;
 };
 
-VideoPlayer::VideoPlayer() : impl_(std::make_unique<Impl>()) {}
+VideoPlayer::VideoPlayer() : impl_(std::make_unique<Impl>()) { impl_->appPaused = engine::Application::isPaused(); }
 
 VideoPlayer::~VideoPlayer() {
   if (impl_->shownOn.slot) render::CameraPictures::Clear(impl_->shownOn);
@@ -87,7 +89,7 @@ void VideoPlayer::Play() {
     m.ended = false;
   }
   m.playing = true;
-  if (m.voice) audio::AudioSystem::Instance().PauseVoice(m.voice, false);
+  if (m.voice && !m.appPaused) audio::AudioSystem::Instance().PauseVoice(m.voice, false);
 }
 
 void VideoPlayer::Pause() {
@@ -118,7 +120,10 @@ void VideoPlayer::Stop() {
 }
 
 bool VideoPlayer::isPrepared() const { return impl_->prepared; }
-bool VideoPlayer::isPlaying() const { return impl_->playing || (impl_->wantPlay && impl_->decoder && !impl_->prepared); }
+bool VideoPlayer::isPlaying() const {
+  if (impl_->appPaused) return false;
+  return impl_->playing || (impl_->wantPlay && impl_->decoder && !impl_->prepared);
+}
 bool VideoPlayer::isPaused() const { return impl_->paused; }
 
 int64_t VideoPlayer::frame() const { return impl_->seekPending ? impl_->seekTarget : impl_->frame; }
@@ -175,6 +180,14 @@ void VideoPlayer::Start() {
 }
 
 void VideoPlayer::OnDisable() { Stop(); }
+
+void VideoPlayer::OnApplicationPause(bool paused) {
+  Impl& m = *impl_;
+  if (m.appPaused == paused) return;
+  m.appPaused = paused;
+  // The sound stops and starts with the picture, so its clock does not run on while the app is away.
+  if (m.voice && m.playing) audio::AudioSystem::Instance().PauseVoice(m.voice, paused);
+}
 void VideoPlayer::OnDestroy() { Stop(); }
 
 void VideoPlayer::Update() {
@@ -270,7 +283,7 @@ void VideoPlayer::Update() {
     if (const std::string e = d.error(); !e.empty()) return raise(e);
     return;
   }
-  if (!m.playing) return;
+  if (!m.playing || m.appPaused) return;
 
   const double frameSeconds = 1.0 / m.info->frameRate;
   detail::AudioRing& ring = *d.audio();

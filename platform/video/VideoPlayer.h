@@ -8,7 +8,9 @@
 // Use: set `url`, `Prepare()` (asynchronous; `prepareCompleted` or `errorReceived` follows), `Play()`
 // (also prepares when not yet prepared), `Pause()`, `Stop()` (drops the stream; a later Play prepares
 // again). `SetFrame(n)` seeks to frame n exactly, playing or paused; with `sendFrameReadyEvents` on,
-// `frameReady(n)` reports every frame shown, the sought one included.
+// `frameReady(n)` reports every frame shown, the sought one included. While the application is paused
+// the video holds still (sound included) and `isPlaying()` is false; it plays on at the resume when it
+// was playing or asked to play, and stays as it was otherwise.
 
 #include "engine/Camera.h"
 #include "engine/Component.h"
@@ -100,6 +102,7 @@ class VideoPlayer : public engine::Component {
   void Update() override;
   void OnDisable() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -27,5 +27,5 @@ void PinAnimations::Update() {
   if (auto* a = scenarios::AnimatorOf(*this, animator)) a->SetTrigger("idleVar");
 }
 
-void PinAnimations::PlayParticleSystem(int index) { scenarios::PlayListed(particleSystems, index, true, "PinAnimations"); }
-void PinAnimations::StopParticleSystem(int index) { scenarios::PlayListed(particleSystems, index, false, "PinAnimations"); }
+void PinAnimations::PlayParticleSystem(int index) { scenarios::PlayListed(*this, particleSystems, index, true, "PinAnimations"); }
+void PinAnimations::StopParticleSystem(int index) { scenarios::PlayListed(*this, particleSystems, index, false, "PinAnimations"); }

@@ -5,6 +5,9 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 
+#include <set>
+#include <tuple>
+
 namespace scenarios {
 
 engine::Animator* AnimatorOf(const engine::Component& self, const engine::Ref<engine::Animator>& given) {
@@ -12,11 +15,10 @@ engine::Animator* AnimatorOf(const engine::Component& self, const engine::Ref<en
   return self.gameObject().GetComponent<engine::Animator>();
 }
 
-void PlayListed(const std::vector<engine::Ref<engine::ParticleSystem>>& list, int index, bool play,
-                const std::string& who) {
+void PlayListed(const engine::Component& self, const std::vector<engine::Ref<engine::ParticleSystem>>& list, int index,
+                bool play, const std::string& script) {
   if (index < 0 || static_cast<size_t>(index) >= list.size()) {
-    engine::Log::Warning(who + ": no particle system " + std::to_string(index) + " (it has " +
-                         std::to_string(list.size()) + ")");
+    WarnOnce(self, script, "no particle system " + std::to_string(index) + " (it has " + std::to_string(list.size()) + ")");
     return;
   }
   if (play) Play(list[static_cast<size_t>(index)]);
@@ -33,6 +35,17 @@ void Stop(const engine::Ref<engine::ParticleSystem>& particles) {
 
 void Trigger(const engine::Ref<engine::Animator>& animator, const std::string& trigger) {
   if (auto* a = animator.Get()) a->SetTrigger(trigger);
+}
+
+void WarnOnce(const engine::Component& self, const std::string& script, const std::string& what) {
+  static std::set<std::tuple<uint32_t, uint32_t, std::string>> warned;
+  const engine::ObjectHandle h = self.Handle();
+  if (!warned.insert({h.slot, h.generation, what}).second) return;
+  engine::Log::Warning(script + " on '" + self.gameObject().name() + "': " + what);
+}
+
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
+  if (auto* o = object.Get()) o->SetActive(active);
 }
 
 }  // namespace scenarios

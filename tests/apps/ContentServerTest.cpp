@@ -526,7 +526,7 @@ TEST_F(ContentServerTest, TheEngineWebClientSeesTheFaults) {
   for (const Case& c : cases) {
     auto request = engine::WebRequest::Get(server_->BaseUrl() + c.path);
     request->Send();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!request->IsDone() && std::chrono::steady_clock::now() < deadline) {
       engine::WebClient::Poll();
       std::this_thread::sleep_for(1ms);

@@ -36,24 +36,38 @@ class ContentServer {
     char pidText[32] = {0};
     if (std::fgets(pidText, sizeof pidText, pipe)) pid_ = std::atoi(pidText);
     ::pclose(pipe);
-    // The server prints its URL as its first line once it serves.
-    for (int i = 0; i < 400 && url_.empty(); ++i) {
+    // The server prints its URL as its first line once it serves; a sanitized start on a busy machine
+    // can take a while, so the wait ends early only when the server is gone.
+    for (int i = 0; i < 4800 && url_.empty() && Running(); ++i) {
       ::usleep(25000);
       std::ifstream in(log_);
       std::getline(in, url_);
+      if (in.eof()) url_.clear();  // a first line still being written
     }
   }
   ~ContentServer() { Stop(); }
   void Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 200 && ::kill(pid_, 0) == 0; ++i) ::usleep(25000);
+    for (int i = 0; i < 1200 && Running(); ++i) ::usleep(25000);
+    if (Running()) ::kill(pid_, SIGKILL);  // nothing is left running after a test
     pid_ = 0;
     std::filesystem::remove(log_);
   }
   const std::string& url() const { return url_; }
 
  private:
+  // The server is not a child of the test (the shell started it), so an ended one may linger as a
+  // zombie until it is reaped; that counts as gone.
+  bool Running() const {
+    if (pid_ <= 0 || ::kill(pid_, 0) != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+  }
+
   static inline int count_ = 0;
   pid_t pid_ = 0;
   std::string url_;

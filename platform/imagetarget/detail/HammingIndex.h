@@ -20,8 +20,9 @@ struct IndexMatch {
 class HammingIndex {
  public:
   static constexpr int kDescriptorBytes = 32;
+  static constexpr int kTables = 8;
 
-  explicit HammingIndex(int tables = 8, int keyBits = 18, uint64_t seed = 0x5eedULL);
+  explicit HammingIndex(int keyBits = 18, uint64_t seed = 0x5eedULL);
 
   // Appends descriptor rows (CV_8U, 32 columns); returns the entry number of the first row.
   uint32_t Add(const cv::Mat& descriptors, int owner);
@@ -30,8 +31,12 @@ class HammingIndex {
 
   // Best and second-best active entry for one descriptor (distances over all tables' candidates).
   void Search(const uint8_t* query, IndexMatch& best, IndexMatch& second) const;
+  // The same for many descriptors (`queries[i]` of 32 bytes), into `best[i]` and `second[i]`: the memory
+  // reads of the next queries are started while one is compared, so their latencies overlap.
+  void SearchMany(const std::vector<const uint8_t*>& queries, std::vector<IndexMatch>& best,
+                  std::vector<IndexMatch>& second) const;
 
-  int Owner(uint32_t entry) const { return entries_[entry].owner; }
+  int Owner(uint32_t entry) const { return owners_[entry]; }
   uint32_t Size() const { return uint32_t(entries_.size()); }
   size_t MemoryBytes() const;
 
@@ -45,18 +50,21 @@ class HammingIndex {
 
  private:
   uint32_t Key(const uint8_t* d, int table) const;
+  void Keys(const uint8_t* d, uint32_t* slots) const;  // every table's bucket head slot
+  void Walk(const uint8_t* query, uint32_t* at, IndexMatch& best, IndexMatch& second) const;
 
-  int tables_;
   int keyBits_;
   std::vector<std::vector<uint16_t>> bits_;  // per table: bit positions that form its key
   std::vector<uint32_t> heads_;              // tables x 2^keyBits, first entry of each bucket
-  std::vector<uint32_t> next_;               // entries x tables, next entry in the same bucket
-  // Descriptor and owner side by side: one cache line per candidate.
-  struct Entry {
+  // A candidate's descriptor and its place in every table's bucket chain share one cache line, so a step
+  // along a chain costs one memory read. The owner is read only for a candidate that ranks.
+  struct alignas(64) Entry {
     uint8_t descriptor[kDescriptorBytes];
-    int32_t owner;
+    uint32_t next[kTables];  // next entry in the same bucket of each table
   };
+  static_assert(sizeof(Entry) == 64);
   std::vector<Entry> entries_;
+  std::vector<int32_t> owners_;
   std::vector<uint8_t> ownerActive_;
 };
 

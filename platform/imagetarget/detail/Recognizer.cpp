@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <numeric>
 #include <unordered_map>
 
@@ -23,6 +24,15 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU time of the calling thread in milliseconds (the wall clock where the platform has no such clock).
+double ThreadCpuMs() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+#endif
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
 constexpr int kMaxVoteDistance = 64;
 constexpr double kVoteRatio = 0.85;
 constexpr double kMatchRatio = 0.8;
@@ -39,6 +49,7 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
                                              const std::vector<TargetId>& exclude, double budgetMs,
                                              int maxDetections) {
   const auto start = Clock::now();
+  const double cpuStart = ThreadCpuMs();
   stats_ = {};
   std::vector<Detection> found;
   if (db.Count() == 0 || db.ShardCount() == 0 || maxDetections <= 0) return found;
@@ -46,6 +57,8 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   // Spread over the frame, so a small page in front of a busy background keeps its share of the features.
   FeatureSet features = ExtractSpread(gray, settings_.frameFeatures, mask, nullptr, 20, 1.4);
   stats_.features = int(features.keypoints.size());
+  const double featuresDone = ThreadCpuMs();
+  stats_.featuresMs = featuresDone - cpuStart;
   const FeatureGrid grid(features.keypoints, gray.size());
   const FrameFeatures frame{&features.keypoints, &features.descriptors, &grid};
   if (int(features.keypoints.size()) < settings_.minInliers) return found;
@@ -68,18 +81,22 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   // One vote per frame feature, for the target of its nearest neighbour in the given indices of shard `s`
   // (frontal, tilted or both at once) when that neighbour is distinctive.
   enum class Part { Frontal, Tilted, Both };
+  std::vector<const uint8_t*> queries;
+  queries.reserve(voters.size());
+  for (const int i : voters) queries.push_back(features.descriptors.ptr<uint8_t>(i));
+  std::vector<IndexMatch> frontalBest, frontalSecond, tiltedBest, tiltedSecond;
   auto searchShard = [&](int s, Part part) {
     struct Hit {
       IndexMatch match;
       bool tilted = false;
       int owner = -1;
     };
-    for (const int i : voters) {
-      const uint8_t* q = features.descriptors.ptr<uint8_t>(i);
+    if (part != Part::Tilted) db.Shard(s).SearchMany(queries, frontalBest, frontalSecond);
+    if (part != Part::Frontal) db.TiltedShard(s).SearchMany(queries, tiltedBest, tiltedSecond);
+    for (size_t v = 0; v < voters.size(); ++v) {
+      const int i = voters[v];
       Hit best, second;
-      auto add = [&](const HammingIndex& index, bool tilted) {
-        IndexMatch b, n;
-        index.Search(q, b, n);
+      auto add = [&](const HammingIndex& index, bool tilted, const IndexMatch& b, const IndexMatch& n) {
         for (const IndexMatch& m : {b, n}) {
           if (m.entry == UINT32_MAX) continue;
           const Hit h{m, tilted, index.Owner(m.entry)};
@@ -91,8 +108,8 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
           }
         }
       };
-      if (part != Part::Tilted) add(db.Shard(s), false);
-      if (part != Part::Frontal) add(db.TiltedShard(s), true);
+      if (part != Part::Tilted) add(db.Shard(s), false, frontalBest[v], frontalSecond[v]);
+      if (part != Part::Frontal) add(db.TiltedShard(s), true, tiltedBest[v], tiltedSecond[v]);
       if (best.owner < 0 || best.match.distance > kMaxVoteDistance) continue;
       const bool sameOwner = second.owner == best.owner;
       if (!sameOwner && second.owner >= 0 && best.match.distance > kVoteRatio * second.match.distance) continue;
@@ -122,11 +139,18 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
     return true;
   };
   const auto frontalStart = Clock::now();
+  struct CheckTime {  // the candidate checks last until the function returns
+    RecognizerStats& stats;
+    double from = ThreadCpuMs();
+    ~CheckTime() { stats.checkMs = ThreadCpuMs() - from; }
+  };
   if (shards == 1) {
     searchShard(0, Part::Both);  // a database of one shard is small enough to search whole in every frame
   } else if (searchAll(shardCursor_, false) && MsSince(start) + MsSince(frontalStart) / shards <= budgetMs) {
     searchAll(tiltedCursor_, true);
   }
+  stats_.searchMs = ThreadCpuMs() - featuresDone;
+  const CheckTime checkTime{stats_};
 
   std::vector<std::pair<int, TargetId>> ranked;
   for (const auto& [id, v] : votes) {

@@ -55,6 +55,11 @@ struct RecognizerStats {
   int features = 0;
   int shardsSearched = 0;
   int candidatesVerified = 0;
+  // Where the call's time went (CPU milliseconds of the calling thread, so a loaded machine does not inflate
+  // them): frame features, index search, candidate checks.
+  double featuresMs = 0;
+  double searchMs = 0;
+  double checkMs = 0;
 };
 
 class Recognizer {

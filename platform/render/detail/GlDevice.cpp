@@ -62,6 +62,7 @@ uniform sampler2D uTex;
 uniform sampler2D uShadow;
 uniform vec4 uBaseColor;
 uniform vec3 uEmission;
+uniform vec2 uUvOffset;
 uniform vec3 uAmbient;
 uniform int uAlphaMode;
 uniform float uAlphaCutoff;
@@ -86,7 +87,9 @@ float Shadow() {
   return lit / 9.0;
 }
 void main() {
-  vec4 base = texture(uTex, vUv) * uBaseColor * vColor;
+  // Clamped textures repeat only when scrolled.
+  vec2 uv = uUvOffset == vec2(0.0) ? vUv : fract(vUv + uUvOffset);
+  vec4 base = texture(uTex, uv) * uBaseColor * vColor;
   if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
   if (uAlphaMode == 0) base.a = 1.0;
   if (uUnlit == 1) { oColor = vec4(base.rgb + uEmission, base.a); return; }
@@ -691,6 +694,7 @@ void GlDevice::DrawMeshes(const DrawList& list, const Pass& pass, bool transpare
     glUniformMatrix3fv(Loc(p, "uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normal));
     glUniform4fv(Loc(p, "uBaseColor"), 1, glm::value_ptr(m.material.baseColor));
     glUniform3fv(Loc(p, "uEmission"), 1, glm::value_ptr(m.material.emission));
+    glUniform2fv(Loc(p, "uUvOffset"), 1, glm::value_ptr(m.material.uvOffset));
     glUniform1i(Loc(p, "uAlphaMode"), static_cast<int>(m.material.alphaMode));
     glUniform1f(Loc(p, "uAlphaCutoff"), m.material.alphaCutoff);
     glUniform1i(Loc(p, "uUnlit"), m.material.unlit ? 1 : 0);

@@ -11,7 +11,8 @@ constexpr const char* kPopClip = R"({"length": 0.5, "loop": true,
                 {"time": 0, "value": [0, 0, 0], "interpolation": "smooth"}, {"time": 0.5, "value": [1, 1, 1]}]},
              {"path": "Icon", "property": "color", "keys": [{"time": 0, "value": [1, 0, 0]}]},
              {"path": "Icon/Glow", "property": "active", "keys": [{"time": 0, "value": false}, {"time": 0.25, "value": true}]}],
-  "markers": [{"time": 0.4, "operation": "Late"}, {"time": 0.1, "operation": "Early", "argument": 3}]})";
+  "markers": [{"time": 0.4, "operation": "Late"}, {"time": 0.1, "operation": "Early", "argument": 3},
+              {"time": 0.45, "operation": "Named", "argument": "open"}]})";
 
 TEST_F(AnimationTest, ClipFileReadsCurvesKeysAndMarkersInTimeOrder) {
   Write("animations/Pop.clip.json", kPopClip);
@@ -27,11 +28,14 @@ TEST_F(AnimationTest, ClipFileReadsCurvesKeysAndMarkersInTimeOrder) {
   EXPECT_FLOAT_EQ(clip->curves()[1].channels[3].Evaluate(0), 1.0f) << "a colour without alpha is opaque";
   EXPECT_EQ(clip->curves()[2].path, "Icon/Glow");
   EXPECT_EQ(clip->curves()[2].channels[0].keys()[1].interpolation, engine::Interpolation::Constant);
-  ASSERT_EQ(clip->markers().size(), 2u);
+  ASSERT_EQ(clip->markers().size(), 3u);
   EXPECT_EQ(clip->markers()[0].operation, "Early");
   EXPECT_EQ(clip->markers()[0].argument, 3);
   EXPECT_EQ(clip->markers()[1].operation, "Late");
   EXPECT_FALSE(clip->markers()[1].argument.has_value());
+  EXPECT_FALSE(clip->markers()[1].textArgument.has_value());
+  EXPECT_EQ(clip->markers()[2].textArgument, "open");
+  EXPECT_FALSE(clip->markers()[2].argument.has_value());
   // Loaded once and shared: markers added at run time reach every user of the clip.
   auto again = engine::AssetDatabase::Load<engine::AnimationClip>("animations/Pop.clip.json", error);
   EXPECT_EQ(again, clip);

@@ -50,13 +50,14 @@ class MarkerListener : public engine::Component {
   std::vector<std::string> calls;
   void Ping() { calls.push_back("Ping"); }
   void Count(int n) { calls.push_back("Count " + std::to_string(n)); }
+  void Say(const std::string& word) { calls.push_back("Say " + word); }
   void SwitchOff() {
     calls.push_back("SwitchOff");
     gameObject().SetActive(false);
   }
   static void Reflect(engine::TypeBuilder<MarkerListener>& t) {
     t.Operation("Ping", &MarkerListener::Ping).Operation("Count", &MarkerListener::Count)
-        .Operation("SwitchOff", &MarkerListener::SwitchOff);
+        .Operation("Say", &MarkerListener::Say).Operation("SwitchOff", &MarkerListener::SwitchOff);
   }
 };
 
@@ -140,6 +141,18 @@ TEST_F(AnimatorTest, MarkersCallTheNamedOperationOncePerPassOfALoopingClip) {
 
   Frames(16, kDt);  // 1 s: two repeats and the start of a third
   EXPECT_EQ(listener->calls, (std::vector<std::string>{"Ping", "Count 7", "Ping", "Ping", "Count 7", "Ping", "Ping"}));
+}
+
+TEST_F(AnimatorTest, AMarkersNameArgumentReachesTheOperationThatTakesAName) {
+  Write("say.clip.json", R"({"length": 0.5, "markers": [{"time": 0.1, "operation": "Say", "argument": "open"},
+      {"time": 0.2, "operation": "Count", "argument": "open"}]})");
+  Graph("", R"({"name": "A", "clip": "say.clip.json"})");
+  auto* object = SceneObject::Create("Pin");
+  auto* listener = object->AddComponent<MarkerListener>();
+  Animated(object, "g.controller.json");
+  Frames(8, kDt);
+  // Count takes a number, not a name: that marker calls nothing.
+  EXPECT_EQ(listener->calls, std::vector<std::string>{"Say open"});
 }
 
 TEST_F(AnimatorTest, MarkerThatSwitchesTheObjectOffStopsTheStepAtOnce) {

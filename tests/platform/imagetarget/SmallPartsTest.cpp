@@ -117,6 +117,48 @@ TEST(HammingIndexTest, FindsNearDescriptorsAndSkipsRemovedOwners) {
   EXPECT_TRUE(best.entry == UINT32_MAX || index.Owner(best.entry) == 0);
 }
 
+// The batched search answers each query exactly as a single search does: for 0, 1, 2 and many queries, with
+// near and far descriptors, crowded buckets (many copies of one descriptor) and a removed owner.
+TEST(HammingIndexTest, BatchedSearchAnswersAsSingleSearches) {
+  cv::Mat a(400, 32, CV_8U), b(200, 32, CV_8U);
+  cv::randu(a, 0, 256);
+  cv::randu(b, 0, 256);
+  for (int r = 0; r < 40; ++r) a.row(0).copyTo(a.row(r));  // one crowded bucket in every table
+  detail::HammingIndex index;
+  index.Add(a, 0);
+  index.Add(b, 1);
+  index.Add(a.rowRange(0, 50), 2);
+  cv::Mat queries(300, 32, CV_8U);
+  cv::randu(queries, 0, 256);
+  for (int i = 0; i < 200; ++i) {
+    const cv::Mat& from = i % 2 ? a : b;
+    from.row(i).copyTo(queries.row(i));
+    queries.at<uchar>(i, i % 32) ^= uchar(1u << (i % 8));
+  }
+  for (const bool removed : {false, true}) {
+    index.SetOwnerActive(2, !removed);
+    for (const int count : {0, 1, 2, 3, 300}) {
+      std::vector<const uint8_t*> q;
+      for (int i = 0; i < count; ++i) q.push_back(queries.ptr<uint8_t>(i));
+      std::vector<detail::IndexMatch> best, second;
+      index.SearchMany(q, best, second);
+      ASSERT_EQ(best.size(), size_t(count));
+      ASSERT_EQ(second.size(), size_t(count));
+      for (int i = 0; i < count; ++i) {
+        detail::IndexMatch b1, s1;
+        index.Search(q[size_t(i)], b1, s1);
+        EXPECT_EQ(best[size_t(i)].entry, b1.entry) << i;
+        EXPECT_EQ(best[size_t(i)].distance, b1.distance) << i;
+        EXPECT_EQ(second[size_t(i)].entry, s1.entry) << i;
+        EXPECT_EQ(second[size_t(i)].distance, s1.distance) << i;
+        if (removed && b1.entry != UINT32_MAX) {
+          EXPECT_NE(index.Owner(b1.entry), 2) << i;
+        }
+      }
+    }
+  }
+}
+
 
 // Local contrast into reused buffers gives what a fresh computation gives, also after a larger image used
 // them (nothing of it may leak in at the edges), and it takes out gain and offset.

@@ -123,6 +123,50 @@ TEST_F(LocalizationTest, UpdateSourcesRereadsTheFileAndKeepsTheLanguage) {
   EXPECT_FALSE(LocalizationManager::HasLanguage("French"));
 }
 
+// The device's language code picks the start language: by the language's English name or by a column
+// named after the code; a language the table lacks leaves the first.
+TEST_F(LocalizationTest, StartsInTheDevicesLanguageWhenTheTableHasIt) {
+  struct Case {
+    const char* code;
+    const char* table;
+    const char* language;
+  } cases[] = {{"de", "main", "German"},   {"DE", "main", "German"}, {"deu", "main", "German"}, {"fr", "main", "French"},
+               {"en", "main", "English"},  {"it", "main", "English"}, {"", "main", "English"},  {"de", "codes", "de"},
+               {"fr", "codes", "en"}};
+  const auto main = Write("terms.csv", kTable);
+  const auto codes = Write("codes.csv", "Key,en,de\nHELLO,Hello,Hallo\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " in " + c.table);
+    LocalizationManager::Reset();
+    LocalizationManager::SetDeviceLanguage(c.code);
+    ASSERT_TRUE(LocalizationManager::LoadTerms(std::string(c.table) == "main" ? main : codes));
+    EXPECT_EQ(LocalizationManager::CurrentLanguage(), c.language);
+  }
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(LocalizationTest, TheDevicesLanguageSwitchesLoadedTermsAndAChosenLanguageOutlivesAReload) {
+  const auto path = Write("terms.csv", kTable);
+  ASSERT_TRUE(LocalizationManager::LoadTerms(path));
+  std::vector<std::string> heard;
+  int owner = 0;
+  LocalizationManager::AddChangedListener(&owner, [&](const std::string& language) { heard.push_back(language); });
+  LocalizationManager::SetDeviceLanguage("fr");
+  EXPECT_EQ(LocalizationManager::GetTranslation("HELLO"), "Bonjour");
+  ASSERT_TRUE(LocalizationManager::SetCurrentLanguage("German"));
+  ASSERT_TRUE(LocalizationManager::UpdateSources());
+  EXPECT_EQ(LocalizationManager::CurrentLanguage(), "German") << "the user's choice stays";
+  // A table without the chosen language starts in the device's.
+  Write("terms.csv", "Key,English,French\nHELLO,Hello,Bonjour\n");
+  ASSERT_TRUE(LocalizationManager::UpdateSources());
+  EXPECT_EQ(LocalizationManager::CurrentLanguage(), "French");
+  EXPECT_EQ(heard, (std::vector<std::string>{"French", "German", "German", "French"}));
+  LocalizationManager::SetDeviceLanguage("ja");  // not in the table: no change
+  EXPECT_EQ(LocalizationManager::CurrentLanguage(), "French");
+  EXPECT_EQ(LocalizationManager::LanguageOfCode("ja"), "");
+  EXPECT_EQ(LocalizationManager::LanguageOfCode("FRA"), "French");
+}
+
 TEST_F(LocalizationTest, BadSourcesAreRefusedAndKeepTheLoadedTerms) {
   ASSERT_TRUE(LocalizationManager::LoadTerms(Write("terms.csv", kTable)));
   struct BadSource {

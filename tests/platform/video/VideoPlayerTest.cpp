@@ -5,6 +5,7 @@
 #include "../render/RenderTestSupport.h"
 #include "audio/AudioSystem.h"
 #include "catalive-server/ContentServer.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
@@ -61,6 +62,7 @@ class VideoPlayerTest : public ::testing::Test {
   }
   void TearDown() override {
     object_ = nullptr;
+    engine::Application::Resume();
     engine::Engine::Reset();
     audio::AudioSystem::Instance().Stop();
     render::CameraPictures::ClearAll();
@@ -189,6 +191,74 @@ INSTANTIATE_TEST_SUITE_P(Sources, PlaysInOrder,
                                            PlayCase{"Mp4FileSilent", "video_fruits-240.mp4", false, false},
                                            PlayCase{"Mp4FileWithoutSoundOutput", "video_fruits-240.mp4", true, false,
                                                     VideoAudioOutputMode::None}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While the application is paused the video holds still, sound included, and a play asked for meanwhile
+// (the controller's delayed start) waits; at the resume it plays on from the frame it held. A video the
+// user paused stays paused across the application's pause.
+class HoldsWhileTheAppIsPaused : public VideoPlayerTest, public ::testing::WithParamInterface<PlayCase> {};
+
+TEST_P(HoldsWhileTheAppIsPaused, AndPlaysOnAtTheResume) {
+  const PlayCase& c = GetParam();
+  if (c.sound) {
+    std::string error;
+    ASSERT_TRUE(audio::AudioSystem::Instance().Start(audio::OutputKind::Recording, error)) << error;
+  }
+  VideoPlayer& p = *MakePlayer(c.overHttp ? server_ + "/media/" + c.file : (kSamples / "media" / c.file).string());
+  ASSERT_TRUE(Prepare(p)) << (errors_.empty() ? "" : errors_[0]);
+  p.Play();
+  engine::Engine::StepFrames(25, kStep);  // 0.5 s
+  ASSERT_TRUE(p.isPlaying());
+  const int64_t before = p.frame();
+  EXPECT_NEAR(static_cast<double>(before), 12.0, 1.0);
+
+  engine::Application::Pause();
+  const int64_t held = p.frame();
+  const double heldTime = p.time();
+  EXPECT_FALSE(p.isPlaying());
+  EXPECT_FALSE(p.isPaused()) << "the user did not pause it";
+  const size_t recorded = audio::AudioSystem::Instance().recording().size();
+  engine::Engine::StepFrames(50, kStep);  // 1 s away
+  p.Play();
+  engine::Engine::StepFrames(50, kStep);
+  EXPECT_EQ(p.frame(), held);
+  EXPECT_EQ(p.time(), heldTime);
+  EXPECT_FALSE(p.isPlaying());
+  if (c.sound) {
+    const auto& rec = audio::AudioSystem::Instance().recording();
+    ASSERT_GT(rec.size(), recorded);
+    double energy = 0;
+    for (size_t i = recorded; i < rec.size(); ++i) energy += rec[i] * rec[i];
+    EXPECT_EQ(energy, 0.0) << "silent while paused";
+  }
+
+  engine::Application::Resume();
+  EXPECT_TRUE(p.isPlaying());
+  ready_.clear();
+  engine::Engine::StepFrames(25, kStep);
+  EXPECT_NEAR(static_cast<double>(p.frame()), static_cast<double>(held + 12), 1.0);
+  ExpectPictureIsFrame(p);
+  ASSERT_FALSE(ready_.empty());
+  EXPECT_LE(ready_.front(), held + 2) << "plays on from the held frame, nothing skipped";
+  if (c.sound) {
+    EXPECT_LE(p.stats().maxAvOffset, 0.04);
+  }
+
+  p.Pause();
+  const int64_t paused = p.frame();
+  engine::Application::Pause();
+  engine::Engine::StepFrames(10, kStep);
+  engine::Application::Resume();
+  engine::Engine::StepFrames(25, kStep);
+  EXPECT_EQ(p.frame(), paused);
+  EXPECT_TRUE(p.isPaused());
+  EXPECT_FALSE(p.isPlaying());
+  EXPECT_TRUE(errors_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, HoldsWhileTheAppIsPaused,
+                         ::testing::Values(PlayCase{"Mp4OverHttpWithSound", "video_box-240.mp4", true, true},
+                                           PlayCase{"Mp4FileSilent", "video_fruits-240.mp4", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A seek lands on the exact frame, playing or paused, key frame or not, and nothing from before the

@@ -35,9 +35,12 @@ class AppTestHost : public ::testing::Test {
   }
 
   // Starts the app from its boot scene; the first frame follows with the first Frames() call.
-  void Boot(const std::string& platform, const std::string& permissions = "granted", int screenHeight = 1920) {
+  // locale: the device's, as --locale gives it; empty for the environment's.
+  void Boot(const std::string& platform, const std::string& permissions = "granted", int screenHeight = 1920,
+            const std::string& locale = "") {
     DesktopOptions o;
     o.platform = platform;
+    o.locale = locale;
     o.permissions = permissions;
     o.screenHeight = screenHeight;
     o.dataDir = dataDir_.string();

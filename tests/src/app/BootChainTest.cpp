@@ -291,6 +291,30 @@ TEST_F(BootChainTest, ALocaleAndItsQueuedAnswerDoNotOutliveTheRun) {
   EXPECT_EQ(native::LocaleService::Instance().DefaultLocale().Name(), native::LocaleService::FromEnvironment().Name());
 }
 
+// The texts start in the device's language when the terms have it, in the table's first otherwise.
+TEST_F(BootChainTest, TheSafetyDialogSpeaksTheDevicesLanguage) {
+  struct Case {
+    const char* locale;
+    const char* language;
+  } cases[] = {{"de_DE", "German"}, {"fr_LU", "French"}, {"en_GB", "English"}, {"it_IT", "English"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    messages_.clear();
+    Boot("android", "granted", 1920, c.locale);
+    ASSERT_TRUE(RunUntilMessage("ShowSafetyUsageDialog"));
+    Frames(1);
+    EXPECT_EQ(LocalizationManager::CurrentLanguage(), c.language);
+    const std::string text = LocalizationManager::GetTranslation("HINT_SAFETY", c.language);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(DialogText(), text);
+    auto* view = Find("DialogView")->GetComponent<DialogView>();
+    ASSERT_TRUE(view && view->Title.Get());
+    EXPECT_EQ(view->Title.Get()->text, LocalizationManager::GetTranslation("HINT_TITLE", c.language));
+    EXPECT_NE(LocalizationManager::GetTranslation("HINT_SAFETY", "German"), LocalizationManager::GetTranslation("HINT_SAFETY", "English"));
+    DesktopRun::Stop();
+  }
+}
+
 TEST_F(BootChainTest, ASceneWithAnUnknownComponentIsRefusedAndTheAppGoesOn) {
   Boot("android");
   engine::SceneManager::AddSourceProvider([](const std::string& name) -> std::optional<engine::SceneSource> {

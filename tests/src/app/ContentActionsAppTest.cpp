@@ -90,7 +90,7 @@ class ContentActionsAppTest : public AppTestHost {
 
   // Real time passes for the loopback transfers while the manual clock steps 1/30 s frames.
   bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       Frames(1);

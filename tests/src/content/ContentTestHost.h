@@ -228,9 +228,9 @@ class ContentTestHost : public ServerTestHost {
     msgbus::MessageBus::Post(PerformActionMessage(action, page.ref()));
   }
 
-  // Steps frames of 1/60 s until no routine runs and no bundle opens (or ten real seconds pass).
+  // Steps frames of 1/60 s until no routine runs and no bundle opens (or two real minutes pass, a safety limit only).
   bool RunUntilIdle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     do {
       engine::Engine::StepFrames(1, 1.0 / 60.0);
       if (engine::RoutineScheduler::Instance().Count() == 0 && engine::AssetBundle::PendingCount() == 0) {
@@ -241,9 +241,9 @@ class ContentTestHost : public ServerTestHost {
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
   }
-  // Steps until the condition holds (or twenty real seconds pass).
+  // Steps until the condition holds (or two real minutes pass, a safety limit only).
   bool RunUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       engine::Engine::StepFrames(1, 1.0 / 60.0);

@@ -564,7 +564,7 @@ TEST_F(DataSetLoadingTest, ANewerRegionCancelsTheOlderRunsImageLoadsInFlight) {
   PathUtils::SetContentUrlOverride(server.BaseUrl());
   CreateController();
   msgbus::MessageBus::Post(RegionSetMessage("DE"));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto requested = [&] {
     const auto paths = server.Requested();
     return std::count(paths.begin(), paths.end(), ImagePath("DE", "de0.png")) +

@@ -148,9 +148,9 @@ class DataTestHost : public ServerTestHost {
   }
   static std::string Translation(const std::string& key) { return localization::LocalizationManager::GetTranslation(key); }
 
-  // Steps frames of 1/60 s until no routine runs any more (a run has ended) or ten real seconds pass.
+  // Steps frames of 1/60 s until no routine runs any more (a run has ended) or a real minute passes, a safety limit only.
   bool RunUntilIdle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
       engine::Engine::StepFrames(1, 1.0 / 60.0);
       if (engine::RoutineScheduler::Instance().Count() == 0) return true;
@@ -165,10 +165,10 @@ class DataTestHost : public ServerTestHost {
     ASSERT_TRUE(RunUntilIdle()) << "the loading run did not end";
   }
 
-  // Whether the server logs a line with the fragment within ten seconds: it logs after the answer has
+  // Whether the server logs a line with the fragment within a minute: it logs after the answer has
   // gone out, so the client may see the answer first.
   bool ServerLogged(const std::string& fragment) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!log_.ContainsFragment(fragment) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

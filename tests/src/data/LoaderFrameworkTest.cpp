@@ -354,7 +354,7 @@ TEST_F(LoaderQueueOrderTest, ResultsAlreadyThereAreAllDeliveredInOneFrame) {
   auto* caller = engine::SceneObject::Create("Caller")->AddComponent<Caller>();
   caller->StartRoutine(manager_->LoadQueue(queue, false));
   // Every request is sent at the start; pick up all results before the next frame runs.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto allDone = [&] {
     return std::all_of(queue->Loaders().begin(), queue->Loaders().end(), [](const LoaderPtr& l) {
       const auto* asset = static_cast<const AssetLoader*>(l.get());

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 class ScenarioTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,7 +41,8 @@ class ScenarioTest : public ::testing::Test {
     RegisterScenarioTypes();
     engine::SceneManager::CreateScene("Test");
     root_ = std::filesystem::temp_directory_path() /
-            ("catalive-scen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("catalive-scen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "animations");
     std::ofstream(root_ / "animations/Idle.controller.json") << R"({

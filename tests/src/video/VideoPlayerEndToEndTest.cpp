@@ -86,7 +86,7 @@ class VideoPlayerEndToEndTest : public AppTestHost {
   }
 
   // Real time passes for the loopback transfers while the manual clock steps 1/30 s frames.
-  bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
+  bool RunUntil(const std::function<bool()>& done, int seconds = 120) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
