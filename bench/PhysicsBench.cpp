@@ -41,7 +41,9 @@ void Wall(glm::vec3 position, glm::vec3 size) {
   o->AddComponent<physics::BoxCollider>()->size = size;
 }
 
-// A 6 x 6 m arena; bodies in a 10 x 10 grid, five layers high, half boxes and half balls.
+// A 6 x 6 m arena; bodies in a 10 x 10 grid, five layers high, half boxes and half balls. Each body is
+// set a little off the grid and tilted (fixed amounts), so the rows of balls and boxes tumble into each
+// other: a grid this regular lets exactly computed balls roll along their own rows only.
 void BuildPile(int bodies, bool listeners) {
   Wall({0, -0.5f, 0}, {6, 1, 6});
   Wall({-3.5f, 2, 0}, {1, 5, 6});
@@ -51,7 +53,9 @@ void BuildPile(int bodies, bool listeners) {
   for (int i = 0; i < bodies; ++i) {
     auto* o = engine::SceneObject::Create("Body");
     const int x = i % 10, z = (i / 10) % 10, y = i / 100;
-    o->transform().SetPosition({-2.7f + x * 0.6f, 0.5f + y * 0.7f, -2.7f + z * 0.6f + (y % 2) * 0.1f});
+    const float jitter = static_cast<float>((i * 37) % 11 - 5) * 0.012f;  // -6 cm to 6 cm
+    o->transform().SetPosition({-2.7f + x * 0.6f + jitter, 0.5f + y * 0.7f, -2.7f + z * 0.6f + (y % 2) * 0.1f});
+    o->transform().SetLocalEulerAngles({static_cast<float>((i * 13) % 7) * 5.0f, static_cast<float>((i * 29) % 9) * 10.0f, 0.0f});
     if (i % 2) {
       o->AddComponent<physics::SphereCollider>()->radius = 0.25f;
     } else {

@@ -44,11 +44,18 @@ void GestureRecognizer::SetState(GestureState state, bool again) {
   StateChanged.Invoke(*this);
 }
 
-void GestureRecognizer::OnDisable() {
+void GestureRecognizer::Cancel() {
+  const engine::Ref<engine::Component> self(this);
   if (state_ == GestureState::Began || state_ == GestureState::Changed) {
     SetState(GestureState::Cancelled);
   }
-  tracking_ = false;
+  if (self) tracking_ = false;  // a listener may have destroyed it
+}
+
+void GestureRecognizer::OnDisable() { Cancel(); }
+
+void GestureRecognizer::OnApplicationPause(bool paused) {
+  if (paused) Cancel();
 }
 
 }  // namespace gestures

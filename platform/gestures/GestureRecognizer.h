@@ -3,7 +3,9 @@
 // recogniser follows touches that begin on a collider of its object (or of a child without recognisers
 // of its own) and reports every change of its state through StateChanged, the state already set. A
 // gesture that ends (Ended, Cancelled or Failed) goes back to Possible at once, which is reported too.
-// Disabling a recogniser while its gesture runs cancels it. GestureInput feeds the touches.
+// Disabling a recogniser while its gesture runs cancels it, and so does the application pausing (the
+// touch is lost: a gesture that began reports Cancelled, one still waiting stops following the touch
+// without a report). GestureInput feeds the touches.
 
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -50,10 +52,13 @@ class GestureRecognizer : public engine::Component {
   // following the touch and returns to Possible.
   void SetState(GestureState state, bool again = false);
   void OnDisable() override;
+  void OnApplicationPause(bool paused) override;
 
  private:
   friend struct GestureFeed;
   void Begin(glm::vec2 position, const glm::vec3& hitPoint, physics::Collider* collider);
+  // Stops following the touch; a gesture that began is cancelled.
+  void Cancel();
   GestureState state_ = GestureState::Possible;
   GestureState previousState_ = GestureState::Possible;
   glm::vec2 position_{0.0f}, previousReported_{0.0f}, reported_{0.0f}, start_{0.0f};

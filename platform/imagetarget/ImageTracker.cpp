@@ -175,6 +175,7 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
     align.minInliers = 14;
     align.minInlierRatio = 0.2;
     align.affineWhenBunched = true;
+    align.skipFlat = true;
   }
   const detail::AlignResult aligned = detail::TemplateAligner::Align(gray, *target, prediction, align);
   if (!aligned.ok) return false;

@@ -8,8 +8,12 @@
 namespace physics {
 
 Rigidbody* Collider::attachedRigidbody() const {
-  Rigidbody* body = gameObject().GetComponent<Rigidbody>();
-  return body && body->enabled() ? body : nullptr;
+  for (engine::SceneObject* o = &gameObject(); o; o = o->parent()) {
+    for (Rigidbody* body : o->GetComponents<Rigidbody>()) {
+      if (body->enabled()) return body;
+    }
+  }
+  return nullptr;
 }
 
 bool Collider::inWorld() const { return detail::InWorld(this); }

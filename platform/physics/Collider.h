@@ -1,8 +1,8 @@
 #pragma once
 // Base of the colliders. A collider takes part in physics while it is enabled on an active object: with a
-// Rigidbody on the same object it shapes that body (dynamic or kinematic), without one it is a static
-// collider that follows its object wherever the object is moved (a page moved by tracking carries its
-// colliders along). A trigger reports overlaps instead of pushing things apart. The shape scales with the
+// Rigidbody on the same object or above it (the nearest) it shapes that body (dynamic or kinematic),
+// without one it is a static collider that follows its object wherever the object is moved (a page moved
+// by tracking carries its colliders along). A trigger reports overlaps instead of pushing things apart. The shape scales with the
 // object's world scale; a shape with bad sizes (not finite, negative) is logged once and left out.
 
 #include "engine/Component.h"
@@ -24,7 +24,7 @@ class Collider : public engine::Component {
   float bounciness = 0.0f;
 
   virtual ColliderKind kind() const = 0;
-  // The Rigidbody on the collider's own object, enabled, or null (a static collider).
+  // The enabled Rigidbody the collider belongs to (on its object or the nearest above), or null (static).
   Rigidbody* attachedRigidbody() const;
   // Whether the physics world holds this collider's shape (false while its sizes are bad).
   bool inWorld() const;

@@ -15,6 +15,15 @@ void MeshCollider::SetMesh(std::vector<glm::vec3> vertices, std::vector<uint32_t
   ++revision_;
 }
 
+void MeshCollider::Awake() {
+  // A bundle's files go when it closes; read its model now (errors are reported when the shape is built).
+  const render::ModelRenderer* renderer = gameObject().GetComponent<render::ModelRenderer>();
+  if (model.inBundle || (model.empty() && renderer && renderer->model.inBundle)) {
+    std::string error;
+    LoadModelMesh(error);
+  }
+}
+
 bool MeshCollider::LoadModelMesh(std::string& error) {
   std::string name = model;
   if (name.empty()) {

@@ -1,10 +1,13 @@
 #pragma once
-// A triangle mesh: the glTF model named by `model` (relative to the packaged assets folder, like a
-// ModelRenderer's), else the model of the object's ModelRenderer, else triangles set in code. On a
+// A triangle mesh: the glTF model named by `model` (resolved like a ModelRenderer's: inside the bundle
+// a scene came from when the bundle holds it, else in the packaged assets), else the model of the
+// object's ModelRenderer, else triangles set in code. A bundle's model is read when the collider wakes,
+// while its bundle is open. On a
 // dynamic body, or with `convex` set, the mesh's convex hull is used (Bullet moves no concave meshes).
 // A model that cannot be read is one error line and no collider.
 
 #include "physics/Collider.h"
+#include "render/ModelRenderer.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +17,7 @@ namespace physics {
 
 class MeshCollider : public Collider {
  public:
-  std::string model;
+  render::ModelPath model;
   bool convex = false;
 
   // Triangles in the object's space; replaces whatever model the collider had.
@@ -28,6 +31,9 @@ class MeshCollider : public Collider {
 
   ColliderKind kind() const override { return ColliderKind::Mesh; }
   static void Reflect(engine::TypeBuilder<MeshCollider>& t);
+
+ protected:
+  void Awake() override;
 
  private:
   std::vector<glm::vec3> vertices_;

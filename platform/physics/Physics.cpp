@@ -24,14 +24,24 @@ using detail::Finite;
 using detail::Glm;
 using detail::Text;
 
+// Bullet names the child of a compound body it hit by its index in the shape info (-1: not a compound).
+int PartOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& from, const btVector3& to, int mask, bool triggers)
       : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return detail::Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
   }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const int part = PartOf(r.m_localShapeInfo);
+    if (!detail::AcceptsPart(r.m_collisionObject, part, layerMask, hitTriggers)) return m_closestHitFraction;
+    hitPart = part;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
   int layerMask;
   bool hitTriggers;
+  int hitPart = -1;
 };
 
 struct AllRays : btCollisionWorld::AllHitsRayResultCallback {
@@ -40,8 +50,15 @@ struct AllRays : btCollisionWorld::AllHitsRayResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return detail::Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
   }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const int part = PartOf(r.m_localShapeInfo);
+    if (!detail::AcceptsPart(r.m_collisionObject, part, layerMask, hitTriggers)) return m_closestHitFraction;
+    parts.push_back(part);
+    return AllHitsRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
   int layerMask;
   bool hitTriggers;
+  std::vector<int> parts;
 };
 
 struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
@@ -50,8 +67,15 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return detail::Accepts(static_cast<btCollisionObject*>(proxy->m_clientObject), layerMask, hitTriggers);
   }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    const int part = PartOf(r.m_localShapeInfo);
+    if (!detail::AcceptsPart(r.m_hitCollisionObject, part, layerMask, hitTriggers)) return m_closestHitFraction;
+    hitPart = part;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
   int layerMask;
   bool hitTriggers;
+  int hitPart = -1;
 };
 
 btVector3 RayEnd(const engine::Ray& ray, float maxDistance, float* length) {
@@ -111,7 +135,7 @@ bool Physics::Raycast(const engine::Ray& ray, RaycastHit& hit, float maxDistance
   ClosestRay cb(from, to, layerMask, hitTriggers);
   world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
-  hit.collider = detail::ColliderOf(cb.m_collisionObject);
+  hit.collider = detail::ColliderOf(cb.m_collisionObject, cb.hitPart);
   hit.point = Glm(cb.m_hitPointWorld);
   hit.normal = glm::normalize(Glm(cb.m_hitNormalWorld));
   hit.distance = cb.m_closestHitFraction * length;
@@ -136,7 +160,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const engine::Ray& ray, float maxDis
   world.rayTest(from, to, cb);
   for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
     RaycastHit h;
-    h.collider = detail::ColliderOf(cb.m_collisionObjects[i]);
+    h.collider = detail::ColliderOf(cb.m_collisionObjects[i], cb.parts[static_cast<size_t>(i)]);
     h.point = Glm(cb.m_hitPointWorld[i]);
     h.normal = glm::normalize(Glm(cb.m_hitNormalWorld[i]));
     h.distance = cb.m_hitFractions[i] * length;
@@ -157,7 +181,7 @@ bool Physics::SphereCast(const engine::Ray& ray, float radius, RaycastHit& hit, 
   ClosestSweep cb(start.getOrigin(), end.getOrigin(), layerMask, hitTriggers);
   world.convexSweepTest(&sphere, start, end, cb);
   if (!cb.hasHit()) return false;
-  hit.collider = detail::ColliderOf(cb.m_hitCollisionObject);
+  hit.collider = detail::ColliderOf(cb.m_hitCollisionObject, cb.hitPart);
   hit.point = Glm(cb.m_hitPointWorld);
   hit.normal = glm::normalize(Glm(cb.m_hitNormalWorld));
   hit.distance = cb.m_closestHitFraction * length;

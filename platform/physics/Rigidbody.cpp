@@ -3,6 +3,7 @@
 #include "engine/FieldCodec.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "physics/detail/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,9 @@ void Rigidbody::WakeUp() {
   sleepRequested_ = false;
 }
 bool Rigidbody::IsSleeping() const { return sleepRequested_ || (sleeping_ && !wakeRequested_); }
+
+void Rigidbody::OnEnable() { detail::BodiesChanged(); }
+void Rigidbody::OnDisable() { detail::BodiesChanged(); }
 
 void Rigidbody::Reflect(engine::TypeBuilder<Rigidbody>& t) {
   t.Field("mass", &Rigidbody::mass)

@@ -3,6 +3,9 @@
 // simulation, which writes their pose back to the object each fixed step; kinematic ones follow their
 // object's transform and push dynamic bodies out of the way. Moving a dynamic body's object by hand
 // teleports the body there. Forces and velocities set before the first fixed step are applied then.
+// Colliders on child objects without a Rigidbody of their own join the body: its solid colliders form
+// one compound shape, each child's place relative to the body being its part's offset. The centre of
+// mass stays at the body's origin.
 
 #include "engine/Component.h"
 #include "engine/TypeRegistry.h"
@@ -36,6 +39,10 @@ class Rigidbody : public engine::Component {
   bool IsSleeping() const;
 
   static void Reflect(engine::TypeBuilder<Rigidbody>& t);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   friend struct BodyAccess;

@@ -32,26 +32,25 @@ std::shared_ptr<const GltfModel> KeepBundleModel(const std::string& fullPath) {
 
 namespace engine {
 
-template <>
-struct FieldCodec<render::ModelPath> {
-  static bool Read(const nlohmann::json& v, render::ModelPath& out, LoadContext& ctx) {
-    std::string path;
-    if (!FieldCodec<std::string>::Read(v, path, ctx)) return false;
-    // A bundle's scene gets its model inside the bundle when the bundle has that file; otherwise (and in
-    // packaged scenes) the name stays relative to the packaged assets, where the shared primitives are.
-    out.path = path;
-    if (!ctx.assetRoot.empty() && !path.empty()) {
-      const std::string inside = AssetDatabase::Resolve(path, ctx.assetRoot);
-      std::error_code ec;
-      if (std::filesystem::is_regular_file(inside, ec)) {
-        out.path = inside;
-        out.inBundle = true;
-        out.kept = render::KeepBundleModel(inside);
-      }
+bool FieldCodec<render::ModelPath>::Read(const nlohmann::json& v, render::ModelPath& out, LoadContext& ctx) {
+  std::string path;
+  if (!FieldCodec<std::string>::Read(v, path, ctx)) return false;
+  // A bundle's scene gets its model inside the bundle when the bundle has that file; otherwise (and in
+  // packaged scenes) the name stays relative to the packaged assets, where the shared primitives are.
+  out.path = path;
+  out.inBundle = false;
+  out.kept.reset();
+  if (!ctx.assetRoot.empty() && !path.empty()) {
+    const std::string inside = AssetDatabase::Resolve(path, ctx.assetRoot);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(inside, ec)) {
+      out.path = inside;
+      out.inBundle = true;
+      out.kept = render::KeepBundleModel(inside);
     }
-    return true;
   }
-};
+  return true;
+}
 
 }  // namespace engine
 

@@ -9,6 +9,7 @@
 // Animator's controller plays like any clip (see docs/animation.md).
 
 #include "engine/Component.h"
+#include "engine/FieldCodec.h"
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
 #include "engine/TypeRegistry.h"
@@ -38,6 +39,18 @@ struct ModelPath {
   operator const std::string&() const { return path; }
   bool empty() const { return path.empty(); }
 };
+
+}  // namespace render
+
+namespace engine {
+// Reads a model name from scene data, resolving it inside the scene's bundle when the bundle holds it.
+template <>
+struct FieldCodec<render::ModelPath> {
+  static bool Read(const nlohmann::json& v, render::ModelPath& out, LoadContext& ctx);
+};
+}  // namespace engine
+
+namespace render {
 
 class ModelRenderer : public engine::Component {
  public:

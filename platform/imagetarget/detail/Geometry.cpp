@@ -97,4 +97,22 @@ double MaxCornerDistance(const Corners& a, const Corners& b) {
   return m;
 }
 
+bool PlausiblePagePose(const cv::Matx33d& h, cv::Size frame, double tolerance) {
+  // With the principal point at the origin, h = K [r1 r2 t] up to scale, K = diag(f, f, 1).
+  const cv::Matx33d shift(1, 0, -0.5 * (frame.width - 1), 0, 1, -0.5 * (frame.height - 1), 0, 0, 1);
+  const cv::Matx33d a = shift * h;
+  const double fMin = 0.5 * frame.width / std::tan(0.5 * 100.0 * CV_PI / 180.0);
+  const double fMax = 0.5 * frame.width / std::tan(0.5 * 30.0 * CV_PI / 180.0);
+  for (int k = 0; k <= 12; ++k) {
+    const double f = fMin * std::pow(fMax / fMin, k / 12.0);
+    const cv::Vec3d r1(a(0, 0) / f, a(1, 0) / f, a(2, 0)), r2(a(0, 1) / f, a(1, 1) / f, a(2, 1));
+    const double n1 = cv::norm(r1), n2 = cv::norm(r2);
+    if (!(n1 > 0) || !(n2 > 0)) continue;
+    const double skew = std::abs(r1.dot(r2)) / (n1 * n2);
+    const double stretch = std::abs(std::log(n1 / n2));
+    if (skew < tolerance && stretch < tolerance) return true;
+  }
+  return false;
+}
+
 }  // namespace imagetarget::detail

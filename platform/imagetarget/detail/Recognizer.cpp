@@ -260,6 +260,47 @@ std::vector<std::pair<int, int>> ConsistentMatches(const std::vector<std::pair<i
   return kept.size() >= size_t(kFallbackInliers) ? kept : matches;
 }
 
+std::vector<std::pair<int, int>> SamePlaceMatches(const std::vector<std::pair<int, int>>& matches,
+                                                  const std::vector<cv::KeyPoint>& frame,
+                                                  const std::vector<cv::Point2f>& targetPoints,
+                                                  const std::vector<cv::Vec2f>& targetShapes, cv::Size targetSize) {
+  if (matches.size() < size_t(kFallbackInliers)) return matches;
+  // Each match says, by its own turn and scale, where the target's centre lies in the frame.
+  const cv::Point2f centre(0.5f * float(targetSize.width), 0.5f * float(targetSize.height));
+  std::vector<cv::Point2d> said(matches.size());
+  std::vector<double> scales(matches.size());
+  for (size_t m = 0; m < matches.size(); ++m) {
+    const cv::KeyPoint& f = frame[size_t(matches[m].first)];
+    const cv::Vec2f& shape = targetShapes[size_t(matches[m].second)];
+    const double s = double(f.size) / std::max(1e-3, double(shape[1]));
+    const double turn = (double(f.angle) - double(shape[0])) * CV_PI / 180.0;
+    const cv::Point2f v = centre - targetPoints[size_t(matches[m].second)];
+    said[m] = cv::Point2d(f.pt.x + s * (std::cos(turn) * v.x - std::sin(turn) * v.y),
+                          f.pt.y + s * (std::sin(turn) * v.x + std::cos(turn) * v.y));
+    scales[m] = s;
+  }
+  std::vector<double> sorted = scales;
+  std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+  // True matches of a page held fairly flat agree within a few per cent of its size (their turns and scales
+  // are measured to a few degrees and per cent); the match whose say has the most others near it wins.
+  const double radius = std::max(12.0, 0.12 * sorted[sorted.size() / 2] * std::max(targetSize.width, targetSize.height));
+  size_t best = 0;
+  int bestCount = -1;
+  for (size_t m = 0; m < matches.size(); ++m) {
+    int n = 0;
+    for (size_t o = 0; o < matches.size(); ++o) n += cv::norm(said[m] - said[o]) <= radius ? 1 : 0;
+    if (n > bestCount) {
+      bestCount = n;
+      best = m;
+    }
+  }
+  std::vector<std::pair<int, int>> kept;
+  for (size_t m = 0; m < matches.size(); ++m) {
+    if (cv::norm(said[m] - said[best]) <= radius) kept.push_back(matches[m]);
+  }
+  return kept;
+}
+
 bool AcceptFit(int inliers, int minInliers, const Corners& quad, double minArea) {
   return inliers >= minInliers && PlausibleQuad(quad, minArea);
 }
@@ -320,6 +361,23 @@ bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, con
                              const std::vector<std::pair<int, int>>& matches, Detection& out,
                              int* inliersOut) const {
   if (int(matches.size()) < kFallbackInliers) return false;
+  const auto consistent = ConsistentMatches(matches, *frame.keypoints, target.shapes);
+  if (FitConsistent(gray, target, frame, consistent, false, out, inliersOut)) return true;
+  // Failing that, the matches that also agree on where the page lies: when a hand leaves only part of the
+  // page free, its few true matches are outnumbered by look-alikes that RANSAC fits instead.
+  const auto placed = SamePlaceMatches(consistent, *frame.keypoints, target.keypoints, target.shapes, target.imageSize);
+  if (placed.size() < size_t(kFallbackInliers) || placed.size() == consistent.size()) return false;
+  int placedInliers = 0;
+  const bool hit = FitConsistent(gray, target, frame, placed, true, out, &placedInliers);
+  if (inliersOut) *inliersOut = std::max(*inliersOut, placedInliers);
+  return hit;
+}
+
+bool Recognizer::FitConsistent(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
+                               const std::vector<std::pair<int, int>>& consistent, bool affineSeed, Detection& out,
+                               int* inliersOut) const {
+  if (inliersOut) *inliersOut = 0;
+  if (int(consistent.size()) < kFallbackInliers) return false;
   auto fit = [&](const std::vector<std::pair<int, int>>& m, double threshold, int minInliers, int* count) -> cv::Mat {
     std::vector<cv::Point2f> src, dst;
     src.reserve(m.size());
@@ -339,7 +397,6 @@ bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, con
     return h;
   };
   int inliers = 0;
-  const auto consistent = ConsistentMatches(matches, *frame.keypoints, target.shapes);
   cv::Mat h = fit(consistent, 5.0, std::min(int(consistent.size()), settings_.minInliers), &inliers);
   if (inliersOut) *inliersOut = inliers;
   if (h.empty() || inliers < kFallbackInliers) return false;
@@ -350,7 +407,8 @@ bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, con
   // corners anywhere; an affine fit of the same matches is steadier and guides with a wider radius.
   cv::Matx33d seed = hm;
   double radius = 10.0;
-  bool seeded = PlausibleQuad(TransformCorners(hm, target.ImageCorners()), 0.25 * minArea, 10.0, 0.05);
+  // Matches chosen for agreeing on the page's place are bunched by construction: they seed affinely.
+  bool seeded = !affineSeed && PlausibleQuad(TransformCorners(hm, target.ImageCorners()), 0.25 * minArea, 10.0, 0.05);
   if (!seeded) {
     std::vector<cv::Point2f> src, dst;
     for (const auto& [q, t] : consistent) {
@@ -358,8 +416,11 @@ bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, con
       dst.push_back((*frame.keypoints)[size_t(q)].pt);
     }
     std::vector<uchar> inl;
-    const cv::Mat a = cv::estimateAffine2D(src, dst, inl, cv::RANSAC, 6.0, 500, 0.99);
-    if (!a.empty() && cv::countNonZero(inl) > kFallbackInliers) {
+    // Matches that agree on the page's place lie on part of it only: a turn, scale and shift is all they
+    // can pin down reliably.
+    const cv::Mat a = affineSeed ? cv::estimateAffinePartial2D(src, dst, inl, cv::RANSAC, 6.0, 500, 0.99)
+                                 : cv::estimateAffine2D(src, dst, inl, cv::RANSAC, 6.0, 500, 0.99);
+    if (!a.empty() && cv::countNonZero(inl) >= kFallbackInliers + (affineSeed ? 0 : 1)) {
       seed = cv::Matx33d(a.at<double>(0, 0), a.at<double>(0, 1), a.at<double>(0, 2), a.at<double>(1, 0), a.at<double>(1, 1),
                          a.at<double>(1, 2), 0, 0, 1);
       radius = 18.0;
@@ -379,9 +440,19 @@ bool Recognizer::FitAndCheck(const cv::Mat& gray, const TargetEntry& target, con
     }
   }
   if (!AcceptFit(inliers, settings_.minInliers, TransformCorners(hm, target.ImageCorners()), minArea)) return false;
-  AlignResult refined = TemplateAligner::Align(gray, target, hm, AlignSettings{12, 0.3, 2});
+  // A first estimate from few matches may be some pixels off: a wider, deeper flow catches it.
+  AlignSettings align{12, 0.3, 2};
+  if (affineSeed) {
+    align.flowLevels = 3;
+    align.window = 21;
+    align.skipFlat = true;
+  }
+  AlignResult refined = TemplateAligner::Align(gray, target, hm, align);
   if (!refined.ok) return false;
   if (!PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;
+  // A page found from matches on part of it only must still be a rectangle a camera can see: the part hidden
+  // from the fit must not have swung off. (Not for the other matches: a photographed target is no rectangle.)
+  if (affineSeed && !PlausiblePagePose(refined.homography, gray.size())) return false;
   out.id = target.id;
   out.homography = refined.homography;
   out.inliers = inliers;

@@ -34,6 +34,14 @@ std::vector<std::pair<int, int>> ConsistentMatches(const std::vector<std::pair<i
                                                    const std::vector<cv::KeyPoint>& frame,
                                                    const std::vector<cv::Vec2f>& target);
 
+// Of matches that already agree on turn and scale, those that also agree on where the page's centre lies in
+// the frame (each match, with its turn and scale, says where): true matches bunched on the part of a page a hand
+// leaves free agree, look-alikes in repetitive texture scatter. `centre` is the target's centre.
+std::vector<std::pair<int, int>> SamePlaceMatches(const std::vector<std::pair<int, int>>& matches,
+                                                  const std::vector<cv::KeyPoint>& frame,
+                                                  const std::vector<cv::Point2f>& targetPoints,
+                                                  const std::vector<cv::Vec2f>& targetShapes, cv::Size targetSize);
+
 // The first gate of a recognition: enough RANSAC inliers and a quadrilateral that can be a page seen by a
 // camera. Only a fit that passes it is aligned to the template.
 bool AcceptFit(int inliers, int minInliers, const Corners& quad, double minArea);
@@ -76,6 +84,10 @@ class Recognizer {
   bool FullMatch(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame, Detection& out) const;
   bool FitAndCheck(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
                    const std::vector<std::pair<int, int>>& matches, Detection& out, int* inliersOut) const;
+  // Fits, widens by guided matching and aligns one set of matches that agree on the page's turn and scale.
+  bool FitConsistent(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
+                     const std::vector<std::pair<int, int>>& consistent, bool affineSeed, Detection& out,
+                     int* inliersOut) const;
   // Matches of the target's features with frame features within `radius` pixels of where `h` puts them.
   std::vector<std::pair<int, int>> GuidedMatches(const TargetEntry& target, const cv::Matx33d& h,
                                                  const FrameFeatures& frame, double radius) const;

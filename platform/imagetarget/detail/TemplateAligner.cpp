@@ -14,6 +14,22 @@ namespace imagetarget::detail {
 
 namespace {
 constexpr double kBunchedShare = 0.4;  // of the template: inliers covering less are bunched
+constexpr double kFlatSpread = 6.0;    // grey levels: a frame patch this flat cannot show a template corner
+
+// Standard deviation of the grey levels in the 9x9 window around `p`.
+double PatchSpread(const cv::Mat& grey, cv::Point2f p) {
+  const int cx = std::clamp(int(std::lround(p.x)), 4, grey.cols - 5), cy = std::clamp(int(std::lround(p.y)), 4, grey.rows - 5);
+  int sum = 0, sumSq = 0;
+  for (int y = cy - 4; y <= cy + 4; ++y) {
+    const uint8_t* row = grey.ptr<uint8_t>(y);
+    for (int x = cx - 4; x <= cx + 4; ++x) {
+      sum += row[x];
+      sumSq += row[x] * row[x];
+    }
+  }
+  const double mean = sum / 81.0;
+  return std::sqrt(std::max(0.0, sumSq / 81.0 - mean * mean));
+}
 }  // namespace
 
 int TemplateAligner::LevelFor(const TargetEntry& target, const cv::Matx33d& h) {
@@ -45,7 +61,6 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
       const cv::Point2d f = Apply(w, cv::Point2d(p.x, p.y));
       if (inside.contains(f)) from.push_back(p);
     }
-    result.usable = int(from.size());
     if (int(from.size()) < settings.minInliers) return result;
 
     // Kept between calls: tracking warps every page in every frame.
@@ -53,6 +68,16 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     cv::Mat grey = ScratchArea(greyBuffer, tmpl.size(), CV_8U), warped = ScratchArea(warpedBuffer, tmpl.size(), CV_8U);
     cv::warpPerspective(frame, grey, cv::Mat(w), tmpl.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                         cv::BORDER_REPLICATE);
+    // A template corner where the frame is flat is hidden (a hand, a clipped highlight): it can neither
+    // confirm nor refute the page. At least half of the points in view count, so a page cannot pass on a
+    // handful of points alone.
+    const size_t inView = from.size();
+    if (settings.skipFlat) {
+      from.erase(std::remove_if(from.begin(), from.end(), [&](const cv::Point2f& p) { return PatchSpread(grey, p) < kFlatSpread; }),
+                 from.end());
+    }
+    result.usable = int(std::max(from.size(), (inView + 1) / 2));
+    if (int(from.size()) < settings.minInliers) return result;
     // Compare local contrast rather than grey levels: lighting, shadows and highlights drop out.
     LocalContrast(grey, warped);
     std::vector<cv::Point2f> to = from;
@@ -74,7 +99,7 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     cv::Mat hc = cv::findHomography(a, b, cv::RANSAC, 1.5, inl, 500, 0.995);
     if (hc.empty()) return result;
     const int inliers = cv::countNonZero(inl);
-    if (inliers < settings.minInliers || inliers < settings.minInlierRatio * double(from.size())) return result;
+    if (inliers < settings.minInliers || inliers < settings.minInlierRatio * double(result.usable)) return result;
     cv::Matx33d correction(hc);
     // Inliers bunched on part of the page (a hand over the rest) pin a homography down there only: its far
     // corners could swing anywhere. An affine correction of the last estimate keeps their perspective.

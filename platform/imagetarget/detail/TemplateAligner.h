@@ -27,6 +27,10 @@ struct AlignSettings {
   // Correct by an affine motion when the inliers are bunched on part of the page: for an estimate that is
   // already close (tracking), whose perspective is then kept.
   bool affineWhenBunched = false;
+  // Leave out template points where the frame is flat (a hand, a clipped highlight): they neither confirm nor
+  // refute the page, so only the rest count among the points in view (at least half of them always count).
+  // Not for fast moves: motion blur flattens the frame too.
+  bool skipFlat = false;
 };
 
 class TemplateAligner {

@@ -1,5 +1,9 @@
 #include "physics/detail/PhysicsWorld.h"
 
+// Deriving from Bullet's shapes emits their inline functions here, where the optimiser flags a
+// Bullet-internal temporary (btBoxShape::getPlane) it cannot see through.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "physics/BoxCollider.h"
@@ -10,6 +14,7 @@
 #include "physics/SphereCollider.h"
 #include "physics/detail/BulletMath.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -20,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace physics {
 
@@ -74,56 +80,137 @@ uint64_t Key(const Collider* c) {
   return (static_cast<uint64_t>(h.slot) << 32) | h.generation;
 }
 
-// Everything the built shape and body depend on; a change rebuilds them.
-struct Signature {
-  ColliderKind kind = ColliderKind::Box;
-  BodyKind body = BodyKind::Static;
-  bool trigger = false;
-  glm::vec3 dims{0.0f};
-  glm::vec3 center{0.0f};
-  glm::vec3 scale{1.0f};
-  float mass = 0.0f, drag = 0.0f, angularDrag = 0.0f, friction = 0.0f, bounciness = 0.0f;
-  bool gravity = true, convex = false, finitePose = true;
-  int mesh = 0;
-};
-
 // Bit for bit, so a NaN size counts as unchanged and is reported once, not every step.
 bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 bool Same(const glm::vec3& a, const glm::vec3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
-bool Same(const Signature& a, const Signature& b) {
-  return a.kind == b.kind && a.body == b.body && a.trigger == b.trigger && Same(a.dims, b.dims) &&
-         Same(a.center, b.center) && Same(a.scale, b.scale) && Same(a.mass, b.mass) && Same(a.drag, b.drag) &&
-         Same(a.angularDrag, b.angularDrag) && Same(a.friction, b.friction) && Same(a.bounciness, b.bounciness) &&
-         a.gravity == b.gravity && a.convex == b.convex && a.finitePose == b.finitePose && a.mesh == b.mesh;
+
+// A child's world scale wobbles in its last bits as its body turns; that is no change of shape.
+bool SameScale(const glm::vec3& a, const glm::vec3& b) {
+  if (Same(a, b)) return true;
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::abs(a[i] - b[i]) <= 1e-5f * std::max(1.0f, std::abs(a[i])))) return false;
+  }
+  return true;
 }
 
+// Everything a collider's own shape depends on; a change rebuilds it.
+struct ShapeSignature {
+  ColliderKind kind = ColliderKind::Box;
+  glm::vec3 dims{0.0f};
+  glm::vec3 scale{1.0f};
+  bool hull = false;  // a mesh as its convex hull
+  bool finitePose = true;
+  int mesh = 0;
+  bool operator==(const ShapeSignature& o) const {
+    return kind == o.kind && Same(dims, o.dims) && SameScale(scale, o.scale) && hull == o.hull &&
+           finitePose == o.finitePose && mesh == o.mesh;
+  }
+};
+
+// Everything a Bullet object depends on besides its parts' shapes.
+struct ActorSignature {
+  BodyKind kind = BodyKind::Static;
+  float mass = 0.0f, drag = 0.0f, angularDrag = 0.0f, friction = 0.0f, bounciness = 0.0f;
+  bool gravity = true, trigger = false;
+  bool operator==(const ActorSignature& o) const {
+    return kind == o.kind && trigger == o.trigger && Same(mass, o.mass) && Same(drag, o.drag) && Same(angularDrag, o.angularDrag) &&
+           Same(friction, o.friction) && Same(bounciness, o.bounciness) && gravity == o.gravity;
+  }
+};
+
+// A shape whose bounds may be padded. Bullet drops a compound part's contacts as soon as the part's
+// bounds stop overlapping the other object's, which for a part resting on a surface happens by a hair
+// now and then; parts get the contact threshold added, as the broadphase does for whole objects.
+struct Padding {
+  btScalar pad = 0.0f;
+};
+template <class Shape>
+class Padded : public Shape, public Padding {
+ public:
+  using Shape::Shape;
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+    Shape::getAabb(t, aabbMin, aabbMax);
+    const btVector3 p(pad, pad, pad);
+    aabbMin -= p;
+    aabbMax += p;
+  }
+};
+
+template <class Shape, class... Args>
+std::unique_ptr<btCollisionShape> MakePadded(Padding*& padding, Args&&... args) {
+  auto shape = std::make_unique<Padded<Shape>>(std::forward<Args>(args)...);
+  padding = shape.get();
+  return shape;
+}
+
+struct Listener {
+  engine::Ref<engine::Component> component;
+  ContactListener* listener = nullptr;
+};
+using Listeners = std::vector<Listener>;
+
+struct Actor;
+
+// One collider.
 struct Record {
   engine::Ref<Collider> collider;
   Collider* raw = nullptr;
-  const engine::SceneObject* owner = nullptr;  // for the filter only, never dereferenced
   uint64_t key = 0;
   int layer = 0;
   bool trigger = false;
-  BodyKind body = BodyKind::Static;
-  bool built = false;  // a signature was built (or refused)
-  Signature signature;
+  Actor* actor = nullptr;
+  // Its own shape (null while its sizes are bad), and what it was built from.
+  bool shapeBuilt = false;
+  ShapeSignature shapeSignature;
   std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btCollisionShape> compound;  // wraps shape when the centre is off the object
+  Padding* padding = nullptr;  // the shape's
   std::unique_ptr<btTriangleMesh> triangles;
+  // The body it belongs to: the nearest enabled Rigidbody on its object or above. Looked up again only
+  // when the hierarchy above it, its components or the bodies change.
+  uint64_t seenChain = ~0ull;
+  size_t seenComponents = static_cast<size_t>(-1), seenBodyComponents = static_cast<size_t>(-1);
+  uint64_t seenGeneration = ~0ull;
+  engine::Ref<Rigidbody> rigidbody;
+  engine::Ref<engine::SceneObject> bodyObject;
+  const engine::SceneObject* group = nullptr;  // its body's object, or its own: parts of one never meet
+  // Components that hear its contacts: on its object and on its body's object.
+  bool listens = false;
+  std::shared_ptr<const Listeners> listeners;
+};
+
+// One Bullet object: a static collider, a trigger on a body (moving with its own object), or a body
+// with its solid colliders (its own and its children's, as one compound shape).
+struct Actor {
+  uint64_t id = 0;  // the body's object or the lone record, for finding it again when regrouping
+  BodyKind kind = BodyKind::Static;
+  bool trigger = false;
+  bool lone = false;  // a static collider or a body's trigger, alone in its object
+  engine::Ref<engine::SceneObject> driver;  // the object whose transform it takes (and gives, when dynamic)
+  engine::Ref<Rigidbody> rigidbody;
+  const engine::SceneObject* group = nullptr;
+  std::vector<Record*> members;
+  std::vector<Record*> parts;  // members with a shape, by child index of the compound
+  std::vector<btTransform> offsets;  // of the parts, in the driver's space
+  int layer = 0;
+  bool dirty = true;
+  bool built = false;  // built once (or refused) for the current signature
+  bool wasDynamic = false;
+  ActorSignature signature;
+  std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btDefaultMotionState> motion;
   std::unique_ptr<btCollisionObject> object;
   glm::vec3 lastPosition{0.0f};
   glm::quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 preStepVelocity{0.0f};
   glm::vec3 stepPosition{0.0f};  // a kinematic body's place at the last step, for its speed
-  // What the object carries, looked up again only when its components change (lookups cast through types).
-  size_t seenComponents = static_cast<size_t>(-1);
-  engine::Ref<Rigidbody> rigidbody;
-  bool listens = false;  // some component of the object hears contacts
-  bool primary = true;   // the object's first enabled collider: the one that makes its body move
-  std::shared_ptr<const std::vector<engine::Ref<engine::Component>>> listeners;
 
-  btRigidBody* rigid() const { return body == BodyKind::Static ? nullptr : static_cast<btRigidBody*>(object.get()); }
+  btRigidBody* rigid() const { return kind == BodyKind::Static ? nullptr : static_cast<btRigidBody*>(object.get()); }
+  // The collider behind a child index Bullet reports (contact points, ray hits).
+  Record* Part(int index) const {
+    if (parts.size() == 1) return parts[0];
+    if (index < 0 || static_cast<size_t>(index) >= parts.size()) return parts.empty() ? nullptr : parts[0];
+    return parts[static_cast<size_t>(index)];
+  }
 };
 
 struct PairState {
@@ -136,38 +223,64 @@ struct PairState {
   bool SameKey(const PairState& o) const { return ka == o.ka && kb == o.kb; }
 };
 
-// One touching manifold as Bullet lists it, before pairs are formed.
+// A touching manifold (or one point of it, between parts of compounds) before pairs are formed.
 struct RawContact {
   PairState pair;
   const btPersistentManifold* manifold = nullptr;
+  int point = -1;  // all points when -1
   bool swap = false;
 };
 
 struct Event {
-  enum Kind { Enter, Stay, Exit } kind;
-  bool trigger;
+  enum Kind { Enter, Stay, Exit } kind = Enter;
+  bool trigger = false;
   Collision collision;
-  std::shared_ptr<const std::vector<engine::Ref<engine::Component>>> listeners;  // on this collider's object
+  std::shared_ptr<const Listeners> listeners;  // of this collider
+};
+
+// Events of one step, kept with their buffers so the next step reuses them.
+class EventList {
+ public:
+  Event& Add() {
+    if (used_ == events_.size()) events_.emplace_back();
+    Event& e = events_[used_++];
+    e.collision.contacts.clear();
+    return e;
+  }
+  size_t size() const { return used_; }
+  Event& operator[](size_t i) { return events_[i]; }
+  void Clear() {
+    for (size_t i = 0; i < used_; ++i) events_[i].listeners.reset();
+    used_ = 0;
+  }
+ private:
+  std::vector<Event> events_;
+  size_t used_ = 0;
 };
 
 struct LayerFilter : btOverlapFilterCallback {
   std::array<uint32_t, 32>* ignore = nullptr;
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    auto* r0 = static_cast<Record*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
-    auto* r1 = static_cast<Record*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
-    if (!r0 || !r1 || r0->owner == r1->owner) return false;  // parts of one object never meet
-    if (((*ignore)[static_cast<size_t>(r0->layer)] >> r1->layer) & 1u) return false;
+    auto* a0 = static_cast<Actor*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+    auto* a1 = static_cast<Actor*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+    if (!a0 || !a1 || a0->group == a1->group) return false;  // parts of one body or object never meet
+    if (((*ignore)[static_cast<size_t>(a0->layer)] >> a1->layer) & 1u) return false;
     // Two unmoved-by-physics colliders only matter when one of them is a trigger.
-    if (r0->body != BodyKind::Dynamic && r1->body != BodyKind::Dynamic) return r0->trigger || r1->trigger;
+    if (a0->kind != BodyKind::Dynamic && a1->kind != BodyKind::Dynamic) return a0->trigger || a1->trigger;
     return true;
   }
 };
 
-bool QueryAccepts(const btCollisionObject* o, int layerMask, bool hitTriggers) {
-  const auto* r = static_cast<const Record*>(o->getUserPointer());
-  if (!r) return false;
-  if (!((layerMask >> r->layer) & 1)) return false;
-  return hitTriggers || !r->trigger;
+bool RecordAccepts(const Record* r, int layerMask, bool hitTriggers) {
+  return r && ((layerMask >> r->layer) & 1) && (hitTriggers || !r->trigger);
+}
+
+uint64_t ChainOf(const engine::SceneObject& o) {
+  uint64_t h = 0;
+  for (const engine::SceneObject* p = o.parent(); p; p = p->parent()) {
+    h = h * 1000003u ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+  }
+  return h;
 }
 
 class World {
@@ -182,6 +295,11 @@ class World {
     // Six solver passes per step, as game engines default to; Bullet's ten cost much and stacks of a
     // few bodies settle as well.
     world_.getSolverInfo().m_numIterations = 6;
+    // Spheres meet boxes in closed form rather than by the general convex search: the same rounded box
+    // and contact, without the search's numerical noise, at a fraction of the cost.
+    boxSphere_.m_swapped = true;
+    dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox_);
+    dispatcher_.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere_);
   }
   ~World() { Clear(); }
 
@@ -191,11 +309,15 @@ class World {
   }
 
   void Clear() {
-    for (auto& r : records_) Unbuild(*r);
+    for (auto& a : actors_) UnbuildActor(*a);
+    actors_.clear();
+    for (auto& r : records_) UnbuildShape(*r);
     records_.clear();
     index_.clear();
     pairs_.clear();
-    pendingEvents_.clear();
+    pending_.Clear();  // not released: a handler may be reading one of them
+    delivering_.Clear();
+    structureDirty_ = true;
   }
 
   void Add(Collider* c) {
@@ -203,14 +325,15 @@ class World {
       if (it->second->collider.Get() == c) return;
       Remove(c);  // a destroyed collider's record at the same address
     }
-    Refresh(c->gameObject());
     auto record = std::make_unique<Record>();
     record->collider = engine::Ref<Collider>(c);
     record->raw = c;
-    record->owner = &c->gameObject();
     record->key = Key(c);
+    record->trigger = c->isTrigger;
     index_[c] = record.get();
     records_.push_back(std::move(record));
+    structureDirty_ = true;
+    ++generation_;
   }
 
   void Remove(Collider* c) {
@@ -222,99 +345,62 @@ class World {
       if (p.a == r || p.b == r) QueueExit(p);
     }
     std::erase_if(pairs_, [r](const PairState& p) { return p.a == r || p.b == r; });
-    Unbuild(*r);
-    if (Collider* alive = r->collider.Get()) Refresh(alive->gameObject());
+    if (Actor* a = r->actor) {
+      UnbuildActor(*a);  // its compound points at the shape going away
+      std::erase(a->members, r);
+      a->dirty = true;
+    }
+    UnbuildShape(*r);
     index_.erase(it);
     std::erase_if(records_, [r](const std::unique_ptr<Record>& x) { return x.get() == r; });
+    structureDirty_ = true;
+    ++generation_;
   }
 
-  // The colliders of an object look at its components again (one joined or left).
-  void Refresh(const engine::SceneObject& object) {
-    for (auto& rp : records_) {
-      if (Collider* other = rp->collider.Get(); other && &other->gameObject() == &object) {
-        rp->seenComponents = static_cast<size_t>(-1);
-      }
-    }
-  }
+  // A Rigidbody came or went: every collider looks for its body again.
+  void BodiesChanged() { ++generation_; }
 
   bool InWorld(const Collider* c) const {
     auto it = index_.find(const_cast<Collider*>(c));
-    return it != index_.end() && it->second->object != nullptr;
+    if (it == index_.end()) return false;
+    const Record* r = it->second;
+    return r->actor && r->actor->object && std::find(r->actor->parts.begin(), r->actor->parts.end(), r) != r->actor->parts.end();
   }
 
   void Sync(float dt) {
     // Colliders destroyed without being disabled first (an engine reset) leave the world here.
-    std::vector<Collider*> gone;
-    for (auto& rp : records_) {
-      if (!rp->collider) gone.push_back(rp->raw);
+    for (size_t i = records_.size(); i-- > 0;) {
+      if (!records_[i]->collider) Remove(records_[i]->raw);
     }
-    for (Collider* c : gone) Remove(c);
     for (auto& rp : records_) {
       Record& r = *rp;
-      Collider* c = r.collider.Get();
-      if (!c) continue;
-      engine::Transform& t = c->transform();
-      const glm::vec3 position = t.position();
-      const glm::quat rotation = t.rotation();
-      Signature s = SignatureOf(r, *c, position, rotation);
-      if (!r.built || !Same(s, r.signature)) Build(r, *c, s);
-      r.layer = std::clamp(c->gameObject().layer, 0, 31);
-      if (!r.object) continue;
-      Rigidbody* rb = r.body == BodyKind::Static ? nullptr : BodyOf(r, *c);
-      const bool moved = glm::distance(position, r.lastPosition) > 1e-5f ||
-                         std::abs(glm::dot(rotation, r.lastRotation)) < 1.0f - 1e-6f;
-      btTransform pose(Bt(glm::normalize(rotation)), Bt(position));
-      switch (r.body) {
-        case BodyKind::Static:
-          if (moved) {
-            r.object->setWorldTransform(pose);
-            world_.updateSingleAabb(r.object.get());  // only moving bodies get theirs each step
-          }
-          r.preStepVelocity = glm::vec3(0.0f);
-          break;
-        case BodyKind::Kinematic:
-          r.motion->setWorldTransform(pose);
-          if (moved) {
-            r.object->setWorldTransform(pose);  // queries between steps see it there too
-            world_.updateSingleAabb(r.object.get());
-          }
-          if (dt > 0.0f) {
-            r.preStepVelocity = (position - r.stepPosition) / dt;
-            r.stepPosition = position;
-          }
-          break;
-        case BodyKind::Dynamic: {
-          btRigidBody* body = r.rigid();
-          if (moved) {  // moved by hand: the body goes where the object went
-            body->setWorldTransform(pose);
-            body->setInterpolationWorldTransform(pose);
-            body->activate(true);
-          }
-          if (rb) BodyAccess::ApplyPending(*rb, *body);
-          r.preStepVelocity = Glm(body->getLinearVelocity());
-          break;
-        }
+      Collider& c = *r.collider.Get();
+      if (Resolve(r, c)) structureDirty_ = true;
+      if (c.isTrigger != r.trigger) {
+        r.trigger = c.isTrigger;
+        structureDirty_ = true;
       }
-      r.lastPosition = position;
-      r.lastRotation = rotation;
+      r.layer = std::clamp(c.gameObject().layer, 0, 31);
     }
+    if (structureDirty_) Regroup();
+    for (auto& ap : actors_) Update(*ap, dt);
   }
 
   void Step(float dt) {
     Sync(dt);
     if (dt > 0.0f) world_.stepSimulation(dt, 0);
-    for (auto& rp : records_) {
-      Record& r = *rp;
-      if (r.body != BodyKind::Dynamic || !r.object) continue;
-      Collider* c = r.collider.Get();
-      if (!c) continue;
-      const btTransform& pose = r.object->getWorldTransform();
-      engine::Transform& t = c->transform();
+    for (auto& ap : actors_) {
+      Actor& a = *ap;
+      if (a.kind != BodyKind::Dynamic || !a.object) continue;
+      engine::SceneObject* o = a.driver.Get();
+      if (!o) continue;
+      const btTransform& pose = a.object->getWorldTransform();
+      engine::Transform& t = o->transform();
       t.SetPosition(Glm(pose.getOrigin()));
       t.SetRotation(Glm(pose.getRotation()));
-      r.lastPosition = t.position();
-      r.lastRotation = t.rotation();
-      if (Rigidbody* rb = BodyOf(r, *c)) BodyAccess::ReadBack(*rb, *r.rigid());
+      a.lastPosition = t.position();
+      a.lastRotation = t.rotation();
+      if (Rigidbody* rb = a.rigidbody.Get()) BodyAccess::ReadBack(*rb, *a.rigid());
     }
     CollectContacts();
     Deliver();
@@ -328,74 +414,294 @@ class World {
   btDiscreteDynamicsWorld& world() { return world_; }
   std::array<uint32_t, 32>& ignore() { return ignore_; }
   int colliderCount() const {
-    return static_cast<int>(std::count_if(records_.begin(), records_.end(), [](const auto& r) { return r->object != nullptr; }));
+    int n = 0;
+    for (const auto& a : actors_) n += a->object ? static_cast<int>(a->parts.size()) : 0;
+    return n;
   }
   int pairCount() const { return static_cast<int>(pairs_.size()); }
 
  private:
-  static Rigidbody* BodyOf(Record& r, Collider& c) {
-    const size_t n = c.gameObject().components().size();
-    if (n != r.seenComponents || (r.rigidbody.Handle().slot != 0 && !r.rigidbody)) {
-      r.seenComponents = n;
-      Rigidbody* rb = c.gameObject().GetComponent<Rigidbody>();
-      r.rigidbody = rb ? engine::Ref<Rigidbody>(rb) : engine::Ref<Rigidbody>();
-      auto listeners = std::make_shared<std::vector<engine::Ref<engine::Component>>>();
-      for (const auto& comp : c.gameObject().components()) {
-        if (dynamic_cast<ContactListener*>(comp.get())) listeners->emplace_back(comp.get());
-      }
-      r.listens = !listeners->empty();
-      r.listeners = std::move(listeners);
-      r.primary = true;
-      for (Collider* first : c.gameObject().GetComponents<Collider>()) {
-        if (first->enabled()) {
-          r.primary = first == &c;
+  // Finds the collider's body and listeners again when something they depend on changed; true when
+  // the body changed.
+  bool Resolve(Record& r, Collider& c) {
+    engine::SceneObject& own = c.gameObject();
+    const uint64_t chain = ChainOf(own);
+    engine::SceneObject* bodyObject = r.bodyObject.Get();
+    const size_t bodyComponents = bodyObject ? bodyObject->components().size() : 0;
+    if (chain == r.seenChain && generation_ == r.seenGeneration && own.components().size() == r.seenComponents &&
+        bodyComponents == r.seenBodyComponents && (r.rigidbody.Handle().slot == 0 || r.rigidbody)) {
+      return false;
+    }
+    r.seenChain = chain;
+    r.seenGeneration = generation_;
+    r.seenComponents = own.components().size();
+    Rigidbody* found = nullptr;
+    for (engine::SceneObject* o = &own; o && !found; o = o->parent()) {
+      for (const auto& comp : o->components()) {
+        auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+        if (rb && rb->enabled()) {
+          found = rb;
           break;
         }
       }
     }
-    Rigidbody* rb = r.rigidbody.Get();
-    return rb && rb->enabled() ? rb : nullptr;
+    const engine::ObjectHandle before = r.rigidbody.Handle();
+    r.rigidbody = found ? engine::Ref<Rigidbody>(found) : engine::Ref<Rigidbody>();
+    r.bodyObject = found ? engine::Ref<engine::SceneObject>(&found->gameObject()) : engine::Ref<engine::SceneObject>();
+    r.group = found ? &found->gameObject() : &own;
+    r.seenBodyComponents = found ? found->gameObject().components().size() : 0;
+    auto listeners = std::make_shared<Listeners>();
+    auto collect = [&](engine::SceneObject& o) {
+      for (const auto& comp : o.components()) {
+        if (auto* l = dynamic_cast<ContactListener*>(comp.get())) listeners->push_back({engine::Ref<engine::Component>(comp.get()), l});
+      }
+    };
+    collect(own);
+    if (found && &found->gameObject() != &own) collect(found->gameObject());
+    r.listens = !listeners->empty();
+    r.listeners = std::move(listeners);
+    return !(before == r.rigidbody.Handle());
   }
 
-  static Signature SignatureOf(Record& r, Collider& c, const glm::vec3& position, const glm::quat& rotation) {
-    Signature s;
-    s.kind = c.kind();
-    Rigidbody* rb = BodyOf(r, c);
-    s.body = !rb ? BodyKind::Static : rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
-    // Further colliders of a body's object move with it as kinematic parts; only the first drives it.
-    if (s.body == BodyKind::Dynamic && !r.primary) s.body = BodyKind::Kinematic;
-    s.trigger = c.isTrigger;
-    s.center = c.center;
-    s.scale = c.transform().lossyScale();
-    s.friction = c.friction;
-    s.bounciness = c.bounciness;
-    s.finitePose = Finite(position) && Finite(rotation);
-    if (rb) {
+  // Sorts the colliders into Bullet objects again after colliders or bodies came, went or moved
+  // between bodies. Objects whose parts stay the same are kept as they are.
+  void Regroup() {
+    structureDirty_ = false;
+    struct Plan {
+      uint64_t id;
+      BodyKind kind;
+      Record* lone;  // a static collider or a body's trigger
+      engine::SceneObject* body;
+      std::vector<Record*> members;
+    };
+    std::vector<Plan> plans;
+    std::unordered_map<const engine::SceneObject*, size_t> bodies;
+    for (auto& rp : records_) {
+      Record& r = *rp;
+      engine::SceneObject* body = r.bodyObject.Get();
+      if (!body) {
+        plans.push_back({reinterpret_cast<uintptr_t>(&r), BodyKind::Static, &r, nullptr, {&r}});
+        continue;
+      }
+      auto [it, fresh] = bodies.try_emplace(body, plans.size());
+      if (fresh) plans.push_back({reinterpret_cast<uintptr_t>(body), BodyKind::Dynamic, nullptr, body, {}});
+      plans[it->second].members.push_back(&r);
+    }
+    // A body's triggers move with it as parts of their own, unless the body has nothing solid.
+    const size_t planned = plans.size();
+    for (size_t i = 0; i < planned; ++i) {
+      if (!plans[i].body) continue;
+      std::vector<Record*>& m = plans[i].members;
+      if (std::all_of(m.begin(), m.end(), [](const Record* r) { return r->trigger; })) continue;
+      std::vector<Record*> triggers;
+      std::erase_if(m, [&](Record* r) {
+        if (!r->trigger) return false;
+        triggers.push_back(r);
+        return true;
+      });
+      for (Record* t : triggers) plans.push_back({reinterpret_cast<uintptr_t>(t), BodyKind::Kinematic, t, nullptr, {t}});
+    }
+    std::unordered_map<uint64_t, std::unique_ptr<Actor>> old;
+    for (auto& a : actors_) old[a->id] = std::move(a);
+    actors_.clear();
+    for (Plan& p : plans) {
+      std::unique_ptr<Actor> a;
+      if (auto it = old.find(p.id); it != old.end() && it->second->members == p.members) {
+        a = std::move(it->second);
+        old.erase(it);
+      } else {
+        a = std::make_unique<Actor>();
+        a->id = p.id;
+        if (it != old.end()) {
+          UnbuildActor(*it->second);
+          a->wasDynamic = it->second->wasDynamic;
+          old.erase(it);
+        }
+        a->members = p.members;
+      }
+      a->group = p.lone ? p.lone->group : p.body;
+      a->lone = p.lone != nullptr;
+      if (p.lone && p.kind == BodyKind::Kinematic) {
+        a->driver = engine::Ref<engine::SceneObject>(&p.lone->collider->gameObject());
+        a->rigidbody = p.lone->rigidbody;
+      } else if (p.lone) {
+        a->driver = engine::Ref<engine::SceneObject>(&p.lone->collider->gameObject());
+        a->rigidbody = engine::Ref<Rigidbody>();
+      } else {
+        a->driver = engine::Ref<engine::SceneObject>(p.body);
+        a->rigidbody = p.members.front()->rigidbody;
+      }
+      for (Record* r : a->members) r->actor = a.get();
+      actors_.push_back(std::move(a));
+    }
+    for (auto& [id, a] : old) UnbuildActor(*a);
+  }
+
+  static ActorSignature SignatureOf(const Actor& a) {
+    ActorSignature s;
+    Rigidbody* rb = a.rigidbody.Get();
+    s.trigger = std::all_of(a.members.begin(), a.members.end(), [](const Record* r) { return r->trigger; });
+    if (a.lone) {
+      s.kind = a.members.front()->bodyObject ? BodyKind::Kinematic : BodyKind::Static;  // a body's trigger is carried along
+    } else {
+      s.kind = rb && rb->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+    }
+    if (rb && s.kind == BodyKind::Dynamic) {
       s.mass = rb->mass;
       s.drag = rb->drag;
       s.angularDrag = rb->angularDrag;
       s.gravity = rb->useGravity;
     }
-    switch (s.kind) {
-      case ColliderKind::Box: s.dims = static_cast<BoxCollider&>(c).size; break;
-      case ColliderKind::Sphere: s.dims.x = static_cast<SphereCollider&>(c).radius; break;
-      case ColliderKind::Capsule: {
-        auto& cap = static_cast<CapsuleCollider&>(c);
-        s.dims = {cap.radius, cap.height, static_cast<float>(cap.direction)};
-        break;
-      }
-      case ColliderKind::Mesh: {
-        auto& mesh = static_cast<MeshCollider&>(c);
-        s.convex = mesh.convex;
-        s.mesh = mesh.meshRevision();
-        break;
-      }
+    if (Collider* first = a.members.empty() ? nullptr : a.members.front()->collider.Get()) {
+      s.friction = first->friction;
+      s.bounciness = first->bounciness;
     }
     return s;
   }
 
-  // Null when the sizes are bad, with the reason.
-  std::unique_ptr<btCollisionShape> MakeShape(Record& r, Collider& c, const Signature& s, std::string& error) {
+  // Where a part's shape sits in its actor's driver: its centre carried up through the local transforms
+  // between its object and the driver. Taken from the local values only, so a body that moves does not
+  // move its parts within it (Bullet starts a compound's contacts afresh when a part moves).
+  static btTransform OffsetOf(const Record& r, const engine::Transform& driver) {
+    const Collider& c = *r.collider.Get();
+    glm::vec3 position = Finite(c.center) ? c.center : glm::vec3(0.0f);
+    glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
+    for (const engine::Transform* t = &c.transform(); t && t != &driver; t = t->parent()) {
+      position = t->localTranslation() + t->localRotation * (t->localScale * position);
+      rotation = t->localRotation * rotation;
+    }
+    position *= driver.lossyScale();
+    return btTransform(Bt(glm::normalize(rotation)), Bt(position));
+  }
+
+  static bool Identity(const btTransform& t) {
+    return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(t.getRotation().w()) - 1.0f) < 1e-7f;
+  }
+  static bool Same(const btTransform& a, const btTransform& b) {
+    return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
+  }
+
+  void Update(Actor& a, float dt) {
+    engine::SceneObject* driverObject = a.driver.Get();
+    if (a.members.empty() || !driverObject) return;
+    a.layer = std::clamp(driverObject->layer, 0, 31);
+    const ActorSignature s = SignatureOf(a);
+    if (!a.built || !(s == a.signature)) {
+      a.dirty = true;
+    }
+    engine::Transform& driver = driverObject->transform();
+    const glm::vec3 position = driver.position();
+    const glm::quat rotation = driver.rotation();
+    // Each collider's own shape; a concave mesh is its hull when it moves or shares a body.
+    for (Record* r : a.members) {
+      Collider& c = *r->collider.Get();
+      ShapeSignature ss;
+      ss.kind = c.kind();
+      ss.scale = c.transform().lossyScale();
+      ss.finitePose = Finite(c.transform().position()) && Finite(c.transform().rotation());
+      switch (ss.kind) {
+        case ColliderKind::Box: ss.dims = static_cast<BoxCollider&>(c).size; break;
+        case ColliderKind::Sphere: ss.dims.x = static_cast<SphereCollider&>(c).radius; break;
+        case ColliderKind::Capsule: {
+          auto& cap = static_cast<CapsuleCollider&>(c);
+          ss.dims = {cap.radius, cap.height, static_cast<float>(cap.direction)};
+          break;
+        }
+        case ColliderKind::Mesh: {
+          auto& mesh = static_cast<MeshCollider&>(c);
+          ss.hull = mesh.convex || s.kind == BodyKind::Dynamic || a.members.size() > 1;
+          ss.mesh = mesh.meshRevision();
+          break;
+        }
+      }
+      if (!r->shapeBuilt || !(ss == r->shapeSignature)) {
+        UnbuildActor(a);  // its object holds the old shape
+        BuildShape(*r, c, ss);
+        a.dirty = true;
+      }
+    }
+    if (a.dirty) {
+      a.signature = s;
+      BuildActor(a, position, rotation);
+    }
+    if (!a.object) return;
+    // Parts under a body follow their objects within it.
+    if (a.compound) {
+      for (size_t i = 0; i < a.parts.size(); ++i) {
+        const btTransform offset = OffsetOf(*a.parts[i], driver);
+        if (!Same(offset, a.offsets[i])) {
+          a.offsets[i] = offset;
+          a.compound->updateChildTransform(static_cast<int>(i), offset, true);
+          if (a.kind != BodyKind::Dynamic) world_.updateSingleAabb(a.object.get());
+        }
+      }
+    } else if (!Identity(OffsetOf(*a.parts[0], driver))) {
+      BuildActor(a, position, rotation);  // a part moved off its body's origin: it needs a compound now
+      if (!a.object) return;
+    }
+    const bool moved = glm::distance(position, a.lastPosition) > 1e-5f ||
+                       std::abs(glm::dot(rotation, a.lastRotation)) < 1.0f - 1e-6f;
+    btTransform pose(Bt(glm::normalize(rotation)), Bt(position));
+    switch (a.kind) {
+      case BodyKind::Static:
+        if (moved) {
+          a.object->setWorldTransform(pose);
+          world_.updateSingleAabb(a.object.get());  // only moving bodies get theirs each step
+        }
+        a.preStepVelocity = glm::vec3(0.0f);
+        break;
+      case BodyKind::Kinematic:
+        a.motion->setWorldTransform(pose);
+        if (moved) {
+          a.object->setWorldTransform(pose);  // queries between steps see it there too
+          world_.updateSingleAabb(a.object.get());
+        }
+        if (dt > 0.0f) {
+          a.preStepVelocity = (position - a.stepPosition) / dt;
+          a.stepPosition = position;
+        }
+        break;
+      case BodyKind::Dynamic: {
+        btRigidBody* body = a.rigid();
+        if (moved) {  // moved by hand: the body goes where the object went
+          body->setWorldTransform(pose);
+          body->setInterpolationWorldTransform(pose);
+          body->activate(true);
+        }
+        if (Rigidbody* rb = a.rigidbody.Get()) BodyAccess::ApplyPending(*rb, *body);
+        a.preStepVelocity = Glm(body->getLinearVelocity());
+        break;
+      }
+    }
+    a.lastPosition = position;
+    a.lastRotation = rotation;
+  }
+
+  // Null shape when the sizes are bad, with one line saying why.
+  void BuildShape(Record& r, Collider& c, const ShapeSignature& s) {
+    UnbuildShape(r);
+    r.shapeBuilt = true;
+    r.shapeSignature = s;
+    const std::string where = std::string(TypeName(s.kind)) + " on '" + c.gameObject().name() + "': ";
+    if (!s.finitePose) {
+      engine::Log::Error(where + "its object's position or rotation is not a finite number; the collider is left out");
+      return;
+    }
+    std::string error;
+    r.shape = MakeShape(r, c, s, error);
+    if (!r.shape) {
+      engine::Log::Error(where + error + "; the collider is left out");
+      r.triangles.reset();
+    }
+  }
+
+  static void UnbuildShape(Record& r) {
+    r.padding = nullptr;
+    r.shape.reset();
+    r.triangles.reset();
+  }
+
+  std::unique_ptr<btCollisionShape> MakeShape(Record& r, Collider& c, const ShapeSignature& s, std::string& error) {
     const glm::vec3 scale = glm::abs(s.scale);
     if (!Finite(s.scale)) {
       error = "its object's scale " + Text(s.scale) + " is not a finite number";
@@ -408,7 +714,7 @@ class World {
           return nullptr;
         }
         const glm::vec3 half = s.dims * scale * 0.5f;
-        auto box = std::make_unique<btBoxShape>(Bt(half));
+        auto box = MakePadded<btBoxShape>(r.padding, Bt(half));
         // Bullet rounds a box by its margin; keep the margin within small boxes.
         box->setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
         return box;
@@ -418,7 +724,7 @@ class World {
           error = "radius " + std::to_string(s.dims.x) + " must be a finite number above 0";
           return nullptr;
         }
-        return std::make_unique<btSphereShape>(s.dims.x * std::max({scale.x, scale.y, scale.z}));
+        return MakePadded<btSphereShape>(r.padding, s.dims.x * std::max({scale.x, scale.y, scale.z}));
       }
       case ColliderKind::Capsule: {
         const float radius = s.dims.x, height = s.dims.y;
@@ -434,11 +740,11 @@ class World {
         }
         const float across = axis == 0 ? std::max(scale.y, scale.z) : axis == 1 ? std::max(scale.x, scale.z)
                                                                                  : std::max(scale.x, scale.y);
-        const float r = radius * across;
-        const float cylinder = std::max(0.0f, height * scale[axis] - 2.0f * r);
-        if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
-        if (axis == 1) return std::make_unique<btCapsuleShape>(r, cylinder);
-        return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        const float rr = radius * across;
+        const float cylinder = std::max(0.0f, height * scale[axis] - 2.0f * rr);
+        if (axis == 0) return MakePadded<btCapsuleShapeX>(r.padding, rr, cylinder);
+        if (axis == 1) return MakePadded<btCapsuleShape>(r.padding, rr, cylinder);
+        return MakePadded<btCapsuleShapeZ>(r.padding, rr, cylinder);
       }
       case ColliderKind::Mesh: {
         auto& mesh = static_cast<MeshCollider&>(c);
@@ -461,141 +767,155 @@ class World {
             return nullptr;
           }
         }
-        if (s.convex || s.body == BodyKind::Dynamic) {
-          auto hull = std::make_unique<btConvexHullShape>();
+        if (s.hull) {
+          auto hull = std::make_unique<Padded<btConvexHullShape>>();
           for (uint32_t i : idx) hull->addPoint(Bt(v[i] * s.scale), false);
           hull->recalcLocalAabb();
+          r.padding = hull.get();
           return hull;
         }
         r.triangles = std::make_unique<btTriangleMesh>(true, false);
         for (size_t i = 0; i + 2 < idx.size(); i += 3) {
           r.triangles->addTriangle(Bt(v[idx[i]] * s.scale), Bt(v[idx[i + 1]] * s.scale), Bt(v[idx[i + 2]] * s.scale));
         }
-        return std::make_unique<btBvhTriangleMeshShape>(r.triangles.get(), true);
+        return MakePadded<btBvhTriangleMeshShape>(r.padding, r.triangles.get(), true);
       }
     }
     return nullptr;
   }
 
-  void Build(Record& r, Collider& c, const Signature& s) {
-    const bool wasDynamic = r.object && r.body == BodyKind::Dynamic;
-    Unbuild(r);
-    r.built = true;
-    r.signature = s;
-    r.body = s.body;
-    r.trigger = s.trigger;
-    const std::string where = std::string(TypeName(s.kind)) + " on '" + c.gameObject().name() + "': ";
-    if (!s.finitePose) {
-      engine::Log::Error(where + "its object's position or rotation is not a finite number; the collider is left out");
+  void BuildActor(Actor& a, const glm::vec3& position, const glm::quat& rotation) {
+    UnbuildActor(a);
+    const bool keepVelocity = a.wasDynamic;
+    a.wasDynamic = false;
+    a.dirty = false;
+    a.built = true;
+    const ActorSignature& s = a.signature;
+    a.kind = s.kind;
+    a.trigger = s.trigger;
+    a.parts.clear();
+    a.offsets.clear();
+    engine::Transform& driver = a.driver->transform();
+    for (Record* r : a.members) {
+      if (!r->shape) continue;
+      a.parts.push_back(r);
+      a.offsets.push_back(OffsetOf(*r, driver));
+    }
+    if (a.parts.empty()) return;
+    if (s.kind == BodyKind::Dynamic && (!Finite(s.mass) || s.mass <= 0.0f)) {
+      const Collider& first = *a.parts.front()->collider.Get();
+      engine::Log::Error(std::string(TypeName(first.kind())) + " on '" + first.gameObject().name() + "': the Rigidbody's mass " +
+                         std::to_string(s.mass) + " must be a finite number above 0; the collider is left out");
+      a.parts.clear();
+      a.offsets.clear();
       return;
     }
-    std::string error;
-    r.shape = MakeShape(r, c, s, error);
-    if (!r.shape) {
-      engine::Log::Error(where + error + "; the collider is left out");
-      r.triangles.reset();
-      return;
+    btCollisionShape* shape = a.parts.front()->shape.get();
+    if (a.parts.size() > 1 || !Identity(a.offsets.front())) {
+      a.compound = std::make_unique<btCompoundShape>(a.parts.size() > 8, static_cast<int>(a.parts.size()));
+      for (size_t i = 0; i < a.parts.size(); ++i) {
+        if (Padding* p = a.parts[i]->padding) p->pad = gContactBreakingThreshold;
+        a.compound->addChildShape(a.offsets[i], a.parts[i]->shape.get());
+      }
+      shape = a.compound.get();
+    } else if (Padding* p = a.parts.front()->padding) {
+      p->pad = 0.0f;
     }
-    if (s.body == BodyKind::Dynamic && (!Finite(s.mass) || s.mass <= 0.0f)) {
-      engine::Log::Error(where + "the Rigidbody's mass " + std::to_string(s.mass) +
-                         " must be a finite number above 0; the collider is left out");
-      r.shape.reset();
-      r.triangles.reset();
-      return;
-    }
-    btCollisionShape* shape = r.shape.get();
-    if (s.center != glm::vec3(0.0f) && Finite(s.center)) {
-      auto compound = std::make_unique<btCompoundShape>(false, 1);
-      btTransform local;
-      local.setIdentity();
-      local.setOrigin(Bt(s.center * s.scale));
-      compound->addChildShape(local, shape);
-      r.compound = std::move(compound);
-      shape = r.compound.get();
-    }
-    Collider* collider = &c;
-    const glm::vec3 position = collider->transform().position();
-    const glm::quat rotation = collider->transform().rotation();
     btTransform pose(Bt(glm::normalize(rotation)), Bt(position));
-    if (s.body == BodyKind::Static) {
-      r.object = std::make_unique<btCollisionObject>();
-      r.object->setCollisionShape(shape);
-      r.object->setWorldTransform(pose);
+    if (s.kind == BodyKind::Static) {
+      a.object = std::make_unique<btCollisionObject>();
+      a.object->setCollisionShape(shape);
+      a.object->setWorldTransform(pose);
     } else {
-      const float mass = s.body == BodyKind::Dynamic ? s.mass : 0.0f;
+      const float mass = s.kind == BodyKind::Dynamic ? s.mass : 0.0f;
       btVector3 inertia(0, 0, 0);
       if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
-      r.motion = std::make_unique<btDefaultMotionState>(pose);
-      btRigidBody::btRigidBodyConstructionInfo info(mass, s.body == BodyKind::Kinematic ? r.motion.get() : nullptr,
+      a.motion = std::make_unique<btDefaultMotionState>(pose);
+      btRigidBody::btRigidBodyConstructionInfo info(mass, s.kind == BodyKind::Kinematic ? a.motion.get() : nullptr,
                                                     shape, inertia);
       info.m_startWorldTransform = pose;
       auto body = std::make_unique<btRigidBody>(info);
-      if (s.body == BodyKind::Kinematic) {
+      if (s.kind == BodyKind::Kinematic) {
         body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body->setActivationState(DISABLE_DEACTIVATION);
       } else {
         body->setDamping(std::clamp(s.drag, 0.0f, 1.0f), std::clamp(s.angularDrag, 0.0f, 1.0f));
         if (!s.gravity) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
       }
-      r.object = std::move(body);
+      a.object = std::move(body);
     }
-    r.object->setFriction(s.friction);
-    r.object->setRestitution(s.bounciness);
-    if (s.trigger) r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    r.object->setUserPointer(&r);
-    r.layer = std::clamp(c.gameObject().layer, 0, 31);
-    if (btRigidBody* body = r.rigid()) {
+    a.object->setFriction(s.friction);
+    a.object->setRestitution(s.bounciness);
+    if (s.trigger) a.object->setCollisionFlags(a.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    a.object->setUserPointer(&a);
+    if (btRigidBody* body = a.rigid()) {
       world_.addRigidBody(body);
       if (!s.gravity) body->setGravity(btVector3(0, 0, 0));
-      if (s.body == BodyKind::Dynamic) {
-        if (wasDynamic) {
-          if (Rigidbody* rb = BodyOf(r, c)) BodyAccess::KeepVelocity(*rb);
-        }
+      if (s.kind == BodyKind::Dynamic && keepVelocity) {
+        if (Rigidbody* rb = a.rigidbody.Get()) BodyAccess::KeepVelocity(*rb);
       }
     } else {
-      world_.addCollisionObject(r.object.get());
+      world_.addCollisionObject(a.object.get());
     }
-    r.lastPosition = r.stepPosition = position;
-    r.lastRotation = rotation;
+    a.lastPosition = a.stepPosition = position;
+    a.lastRotation = rotation;
   }
 
-  void Unbuild(Record& r) {
-    if (r.object) {
-      if (btRigidBody* body = r.rigid()) {
+  void UnbuildActor(Actor& a) {
+    if (a.object) {
+      a.wasDynamic = a.wasDynamic || a.kind == BodyKind::Dynamic;
+      if (btRigidBody* body = a.rigid()) {
         world_.removeRigidBody(body);
       } else {
-        world_.removeCollisionObject(r.object.get());
+        world_.removeCollisionObject(a.object.get());
       }
     }
-    r.object.reset();
-    r.motion.reset();
-    r.compound.reset();
-    r.shape.reset();
-    r.triangles.reset();
+    a.object.reset();
+    a.motion.reset();
+    a.compound.reset();
+    a.parts.clear();  // a part may be going away; BuildActor lists them again
+    a.offsets.clear();
   }
 
-  static Collision MakeCollision(Record* self, Record* other) {
-    Collision c;
+  static void Fill(Collision& c, const Record* self, const Record* other) {
     c.thisCollider = self->collider;
     c.collider = other->collider;
-    if (Collider* o = other->collider.Get()) {
-      c.gameObject = engine::Ref<engine::SceneObject>(&o->gameObject());
-      if (Rigidbody* rb = BodyOf(*other, *o)) c.rigidbody = engine::Ref<Rigidbody>(rb);
-    }
-    return c;
+    Collider* o = other->collider.Get();
+    c.gameObject = o ? engine::Ref<engine::SceneObject>(&o->gameObject()) : engine::Ref<engine::SceneObject>();
+    c.rigidbody = other->rigidbody;
+    c.relativeVelocity = glm::vec3(0.0f);
   }
 
+  static glm::vec3 PreStepVelocity(const Record& r) { return r.actor ? r.actor->preStepVelocity : glm::vec3(0.0f); }
   static glm::vec3 CurrentVelocity(const Record& r) {
-    if (const btRigidBody* body = r.rigid(); body && r.body == BodyKind::Dynamic) return Glm(body->getLinearVelocity());
-    return r.preStepVelocity;
+    const Actor* a = r.actor;
+    if (!a) return glm::vec3(0.0f);
+    if (const btRigidBody* body = a->rigid(); body && a->kind == BodyKind::Dynamic) return Glm(body->getLinearVelocity());
+    return a->preStepVelocity;
   }
 
   void QueueExit(const PairState& p) {
     for (int side = 0; side < 2; ++side) {
       Record* self = side == 0 ? p.a : p.b;
       Record* other = side == 0 ? p.b : p.a;
-      if (self->listens) pendingEvents_.push_back({Event::Exit, p.trigger, MakeCollision(self, other), self->listeners});
+      if (!self->listens) continue;
+      Event& e = pending_.Add();
+      e.kind = Event::Exit;
+      e.trigger = p.trigger;
+      Fill(e.collision, self, other);
+      e.listeners = self->listeners;
     }
+  }
+
+  void AddPoint(const btManifoldPoint& pt, bool swap) {
+    ContactPoint cp;
+    cp.point = (Glm(pt.getPositionWorldOnA()) + Glm(pt.getPositionWorldOnB())) * 0.5f;
+    // Bullet's normal points from body1 towards body0.
+    const glm::vec3 towards0 = Glm(pt.m_normalWorldOnB);
+    cp.normal = swap ? -towards0 : towards0;
+    cp.separation = pt.getDistance();
+    nextPoints_.push_back(cp);
+    ++next_.back().count;
   }
 
   void CollectContacts() {
@@ -604,19 +924,27 @@ class World {
     const int manifolds = dispatcher_.getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
       const btPersistentManifold* manifold = dispatcher_.getManifoldByIndexInternal(m);
-      if (manifold->getNumContacts() == 0) continue;
-      auto* r0 = static_cast<Record*>(manifold->getBody0()->getUserPointer());
-      auto* r1 = static_cast<Record*>(manifold->getBody1()->getUserPointer());
-      if (!r0 || !r1 || r0 == r1) continue;
-      RawContact c;
-      c.swap = r1->key < r0->key;
-      c.pair.a = c.swap ? r1 : r0;
-      c.pair.b = c.swap ? r0 : r1;
-      c.pair.ka = c.pair.a->key;
-      c.pair.kb = c.pair.b->key;
-      c.pair.trigger = c.pair.a->trigger || c.pair.b->trigger;
-      c.manifold = manifold;
-      raw_.push_back(c);
+      const int n = manifold->getNumContacts();
+      if (n == 0) continue;
+      auto* a0 = static_cast<Actor*>(manifold->getBody0()->getUserPointer());
+      auto* a1 = static_cast<Actor*>(manifold->getBody1()->getUserPointer());
+      if (!a0 || !a1 || a0 == a1 || a0->parts.empty() || a1->parts.empty()) continue;
+      const bool whole = a0->parts.size() == 1 && a1->parts.size() == 1;
+      for (int i = whole ? -1 : 0; i < (whole ? 0 : n); ++i) {
+        // Points between compounds name the parts that touch.
+        Record* r0 = whole ? a0->parts[0] : a0->Part(manifold->getContactPoint(i).m_index0);
+        Record* r1 = whole ? a1->parts[0] : a1->Part(manifold->getContactPoint(i).m_index1);
+        RawContact c;
+        c.swap = r1->key < r0->key;
+        c.pair.a = c.swap ? r1 : r0;
+        c.pair.b = c.swap ? r0 : r1;
+        c.pair.ka = c.pair.a->key;
+        c.pair.kb = c.pair.b->key;
+        c.pair.trigger = c.pair.a->trigger || c.pair.b->trigger;
+        c.manifold = manifold;
+        c.point = i;
+        raw_.push_back(c);
+      }
     }
     std::sort(raw_.begin(), raw_.end(), [](const RawContact& x, const RawContact& y) { return x.pair < y.pair; });
     next_.clear();
@@ -627,16 +955,10 @@ class World {
         next_.back().first = static_cast<uint32_t>(nextPoints_.size());
         next_.back().count = 0;
       }
-      for (int i = 0; i < c.manifold->getNumContacts(); ++i) {
-        const btManifoldPoint& pt = c.manifold->getContactPoint(i);
-        ContactPoint cp;
-        cp.point = (Glm(pt.getPositionWorldOnA()) + Glm(pt.getPositionWorldOnB())) * 0.5f;
-        // Bullet's normal points from body1 towards body0.
-        const glm::vec3 towards0 = Glm(pt.m_normalWorldOnB);
-        cp.normal = c.swap ? -towards0 : towards0;
-        cp.separation = pt.getDistance();
-        nextPoints_.push_back(cp);
-        ++next_.back().count;
+      if (c.point >= 0) {
+        AddPoint(c.manifold->getContactPoint(c.point), c.swap);
+      } else {
+        for (int i = 0; i < c.manifold->getNumContacts(); ++i) AddPoint(c.manifold->getContactPoint(i), c.swap);
       }
     }
     size_t old = 0;
@@ -647,15 +969,18 @@ class World {
       for (int side = 0; side < 2; ++side) {
         Record* self = side == 0 ? pair.a : pair.b;
         Record* other = side == 0 ? pair.b : pair.a;
-        if (!self->listens) continue;
-        Event e{began ? Event::Enter : Event::Stay, pair.trigger, MakeCollision(self, other), self->listeners};
-        e.collision.relativeVelocity = began ? other->preStepVelocity - self->preStepVelocity
+        if (!self->listens) continue;  // nobody hears it: no event at all
+        Event& e = pending_.Add();
+        e.kind = began ? Event::Enter : Event::Stay;
+        e.trigger = pair.trigger;
+        Fill(e.collision, self, other);
+        e.listeners = self->listeners;
+        e.collision.relativeVelocity = began ? PreStepVelocity(*other) - PreStepVelocity(*self)
                                              : CurrentVelocity(*other) - CurrentVelocity(*self);
         e.collision.contacts.assign(nextPoints_.begin() + pair.first, nextPoints_.begin() + pair.first + pair.count);
         if (side == 1) {
           for (ContactPoint& cp : e.collision.contacts) cp.normal = -cp.normal;
         }
-        pendingEvents_.push_back(std::move(e));
       }
     }
     while (old < pairs_.size()) QueueExit(pairs_[old++]);
@@ -664,26 +989,28 @@ class World {
   }
 
   void Deliver() {
-    std::vector<Event> events;
-    events.swap(pendingEvents_);
-    for (const Event& e : events) {
+    // Handlers may add events (a collider disabled in one ends its touches): those wait for the next step.
+    std::swap(pending_, delivering_);
+    for (size_t i = 0; i < delivering_.size(); ++i) {
+      Event& e = delivering_[i];
+      const std::shared_ptr<const Listeners> listeners = e.listeners;  // a reset in a handler clears the list
       Collider* self = e.collision.thisCollider.Get();
-      if (!self || !self->gameObject().activeInHierarchy()) continue;
-      if (!e.listeners) continue;
-      for (const auto& ref : *e.listeners) {
-        engine::Component* comp = ref.Get();
+      if (!listeners || !self || !self->gameObject().activeInHierarchy()) continue;
+      for (const Listener& l : *listeners) {
+        engine::Component* comp = l.component.Get();
         if (!comp || !comp->isActiveAndEnabled()) continue;
-        auto* l = dynamic_cast<ContactListener*>(comp);
         switch (e.kind) {
-          case Event::Enter: e.trigger ? l->OnTriggerEnter(e.collision) : l->OnCollisionEnter(e.collision); break;
-          case Event::Stay: e.trigger ? l->OnTriggerStay(e.collision) : l->OnCollisionStay(e.collision); break;
-          case Event::Exit: e.trigger ? l->OnTriggerExit(e.collision) : l->OnCollisionExit(e.collision); break;
+          case Event::Enter: e.trigger ? l.listener->OnTriggerEnter(e.collision) : l.listener->OnCollisionEnter(e.collision); break;
+          case Event::Stay: e.trigger ? l.listener->OnTriggerStay(e.collision) : l.listener->OnCollisionStay(e.collision); break;
+          case Event::Exit: e.trigger ? l.listener->OnTriggerExit(e.collision) : l.listener->OnCollisionExit(e.collision); break;
         }
       }
     }
+    delivering_.Clear();
   }
 
   btDefaultCollisionConfiguration configuration_;
+  btSphereBoxCollisionAlgorithm::CreateFunc sphereBox_, boxSphere_;
   btCollisionDispatcher dispatcher_;
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
@@ -691,11 +1018,14 @@ class World {
   LayerFilter filter_;
   std::array<uint32_t, 32> ignore_{};
   std::vector<std::unique_ptr<Record>> records_;
+  std::vector<std::unique_ptr<Actor>> actors_;
   std::unordered_map<Collider*, Record*> index_;
+  bool structureDirty_ = true;
+  uint64_t generation_ = 0;
   std::vector<PairState> pairs_, next_;  // sorted by key
   std::vector<ContactPoint> points_, nextPoints_;
   std::vector<RawContact> raw_;
-  std::vector<Event> pendingEvents_;
+  EventList pending_, delivering_;
 };
 
 World& W() {
@@ -707,6 +1037,7 @@ World& W() {
 
 void AddCollider(Collider* collider) { W().Add(collider); }
 void RemoveCollider(Collider* collider) { W().Remove(collider); }
+void BodiesChanged() { W().BodiesChanged(); }
 bool InWorld(const Collider* collider) { return W().InWorld(collider); }
 
 btDiscreteDynamicsWorld& QueryWorld() {
@@ -715,13 +1046,24 @@ btDiscreteDynamicsWorld& QueryWorld() {
 }
 btDiscreteDynamicsWorld& BulletWorld() { return W().world(); }
 
-engine::Ref<Collider> ColliderOf(const btCollisionObject* object) {
-  const auto* r = static_cast<const Record*>(object->getUserPointer());
+engine::Ref<Collider> ColliderOf(const btCollisionObject* object, int part) {
+  const auto* a = static_cast<const Actor*>(object->getUserPointer());
+  const Record* r = a ? a->Part(part) : nullptr;
   return r ? r->collider : engine::Ref<Collider>();
 }
 
 bool Accepts(const btCollisionObject* object, int layerMask, bool hitTriggers) {
-  return QueryAccepts(object, layerMask, hitTriggers);
+  const auto* a = static_cast<const Actor*>(object->getUserPointer());
+  if (!a) return false;
+  for (const Record* r : a->parts) {
+    if (RecordAccepts(r, layerMask, hitTriggers)) return true;
+  }
+  return false;
+}
+
+bool AcceptsPart(const btCollisionObject* object, int part, int layerMask, bool hitTriggers) {
+  const auto* a = static_cast<const Actor*>(object->getUserPointer());
+  return a && RecordAccepts(a->Part(part), layerMask, hitTriggers);
 }
 
 void Step(float dt) { W().Step(dt); }

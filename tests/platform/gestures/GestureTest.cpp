@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include "engine/Application.h"
 #include "engine/Camera.h"
 #include "engine/EngineTypes.h"
 #include "engine/Input.h"
@@ -327,3 +328,37 @@ TEST_F(GestureTest, SceneFilesNameTheRecognisers) {
 }
 
 }  // namespace
+
+TEST_F(GestureTest, AnApplicationPauseCancelsTheGesturesInProgress) {
+  auto* model = Model("Model");
+  WatchAll(model);
+  // A pan under way and a tap still waiting for its lift when the app goes to the background.
+  Down(kCentre);
+  Move(kCentre + glm::vec2(30, 0));
+  Frames(1);
+  ASSERT_EQ(reports_.Of("Pan"), "1");
+  ASSERT_EQ(reports_.Of("Tap"), "5 0");  // the pan beyond the slop failed it
+  engine::Application::Pause();
+  EXPECT_EQ(reports_.Of("Pan"), "1 4 0");
+  engine::Application::Resume();
+  // The old touch's moves and lift, arriving after the resume, belong to no gesture.
+  Move(kCentre + glm::vec2(60, 0));
+  Up(kCentre + glm::vec2(60, 0));
+  Frames(1);
+  EXPECT_EQ(reports_.Of("Pan"), "1 4 0");
+  EXPECT_EQ(reports_.Of("Release"), "");
+
+  // A waiting tap stops following silently; the next touch is recognised afresh.
+  Down(kCentre);
+  Frames(1);
+  engine::Application::Pause();
+  engine::Application::Resume();
+  Up(kCentre);
+  Frames(1);
+  EXPECT_EQ(reports_.Of("Tap"), "5 0");
+  Down(kCentre);
+  Up(kCentre);
+  Frames(1);
+  EXPECT_EQ(reports_.Of("Tap"), "5 0 3 0");
+  EXPECT_EQ(reports_.Of("Release"), "3 0");
+}

@@ -98,6 +98,42 @@ TEST(HardConditionsTest, APageHalfUnderAHandStaysTracked) {
   EXPECT_LE(s.p95CornerError, 6.0);
 }
 
+// A page already under a hand when it comes into view is found from what the hand leaves free: a few true
+// matches bunched on one side, outnumbered by look-alikes in the crowd's repetitive texture, and a template
+// alignment in which the points under the hand neither confirm nor refute the page.
+TEST(HardConditionsTest, APageUnderAHandFromTheStartIsFoundAndKept) {
+  const std::string dir = Fixture(""), doc = "/usr/share/doc/opencv-doc/examples/data/";
+  for (const int seed : {5, 7}) {
+    SCOPED_TRACE(seed);
+    test::TempDir temp;
+    {
+      std::ofstream(temp.Path("script.json")) << R"({"frames": 24, "seed": )" + std::to_string(seed) + R"(, "baseHeight": 0.5,
+        "background": {"image": ")" + dir + R"(fruits.jpg", "count": 10, "clutter": [")" + doc + R"(aero1.jpg", ")" + doc +
+          R"(stuff.jpg", ")" + doc + R"(board.jpg", ")" + doc + R"(apple.jpg", ")" + doc + R"(orange.jpg", ")" + dir + R"(fruits.jpg"]},
+        "pages": [{"name": "messi", "image": ")" + doc + R"(messi5.jpg", "keyframes": [
+          {"frame": 0, "x": 0.46, "y": 0.52, "scale": 1.0, "tilt": 10, "roll": -4, "ease": "smooth"},
+          {"frame": 23, "x": 0.54, "y": 0.48, "scale": 1.05, "tilt": 13, "tiltAxis": 10, "roll": 4}]}],
+        "effects": [{"from": 0, "to": 23, "bayer": true, "noise": 3, "jpeg": 85, "vignette": 0.15},
+          {"from": 0, "to": 23, "hand": {"x": 0.62, "y": 0.66, "angle": -120, "size": 0.36}}]})";
+    }
+    const auto run = test::RunScript(temp.Path("script.json"), Deterministic());
+    double leastHidden = 1;
+    for (const auto& frame : run.frames) {
+      for (const auto& p : frame.truth) leastHidden = std::min(leastHidden, p.occluded);
+    }
+    EXPECT_GT(leastHidden, 0.38);  // the hand covers some 40% of the page in every frame
+    const auto& s = run.summary;
+    ASSERT_EQ(s.framesToFound.size(), 1u);
+    EXPECT_GE(s.framesToFound[0], 0);
+    EXPECT_LE(s.framesToFound[0], 2);
+    // Found, and kept, in all but a few frames (without looking past the hand it was found in 2 to 5 of 24).
+    EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 6);
+    EXPECT_EQ(s.falsePositiveFrames, 0);
+    EXPECT_EQ(s.falseFoundEvents, 0);
+    EXPECT_LE(s.medianCornerError, 1.5);
+  }
+}
+
 // The real photograph of the box in a scene, made dark and noisy as a phone in a dim room would see it.
 TEST(HardConditionsTest, ARealPhotoInLowLightIsFoundWhereItIs) {
   TargetDatabase db;

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -11,6 +12,7 @@
 #include "imagetarget/TargetDatabase.h"
 #include "imagetarget/detail/Geometry.h"
 #include "imagetarget/detail/Recognizer.h"
+#include "imagetarget/detail/TemplateAligner.h"
 
 namespace imagetarget {
 namespace {
@@ -401,6 +403,108 @@ TEST(RecognizerGateTest, TooFewInliersOrAnImplausibleQuadIsRefusedAtTheFirstChec
   for (const auto& c : cases) {
     EXPECT_EQ(detail::AcceptFit(c.inliers, 12, c.quad, minArea), c.accepted) << c.name;
   }
+}
+
+// Of matches that agree on turn and scale, those that also agree on where the page's centre lies are kept:
+// true matches bunched on a corner of the page agree, look-alikes elsewhere do not.
+TEST(RecognitionGateTest, MatchesThatAgreeOnThePagesPlaceAreKept) {
+  const cv::Size page(400, 300);
+  const double scale = 0.8, turn = 10.0;
+  const double c = std::cos(turn * CV_PI / 180), sn = std::sin(turn * CV_PI / 180);
+  auto toFrame = [&](cv::Point2f p) {
+    return cv::Point2f(float(300 + scale * (c * p.x - sn * p.y)), float(120 + scale * (sn * p.x + c * p.y)));
+  };
+  std::vector<cv::Point2f> targetPoints;
+  std::vector<cv::Vec2f> shapes;
+  std::vector<cv::KeyPoint> frame;
+  std::vector<std::pair<int, int>> matches;
+  cv::RNG rng(3);
+  // Eight true matches on the page's top-left quarter (the rest under a hand), with ORB-like errors.
+  for (int i = 0; i < 8; ++i) {
+    const cv::Point2f p(float(rng.uniform(10, 190)), float(rng.uniform(10, 140)));
+    targetPoints.push_back(p);
+    shapes.emplace_back(float(rng.uniform(0, 360)), 31.0f);
+    const cv::Point2f f = toFrame(p) + cv::Point2f(float(rng.gaussian(1.0)), float(rng.gaussian(1.0)));
+    frame.emplace_back(f, float(31 * scale * (1 + rng.gaussian(0.05))), float(shapes.back()[0] + turn + rng.gaussian(3.0)));
+    matches.emplace_back(int(frame.size()) - 1, int(targetPoints.size()) - 1);
+  }
+  // Twelve look-alikes with the same turn and scale, matched to the wrong places of the page.
+  for (int i = 0; i < 12; ++i) {
+    targetPoints.emplace_back(float(rng.uniform(0, 400)), float(rng.uniform(0, 300)));
+    shapes.emplace_back(float(rng.uniform(0, 360)), 31.0f);
+    frame.emplace_back(cv::Point2f(float(rng.uniform(0, 640)), float(rng.uniform(0, 480))), float(31 * scale),
+                       float(shapes.back()[0] + turn));
+    matches.emplace_back(int(frame.size()) - 1, int(targetPoints.size()) - 1);
+  }
+  const auto kept = detail::SamePlaceMatches(matches, frame, targetPoints, shapes, page);
+  int trueKept = 0;
+  for (const auto& [f, t] : kept) trueKept += t < 8 ? 1 : 0;
+  EXPECT_EQ(trueKept, 8);
+  EXPECT_LE(kept.size() - size_t(trueKept), 2u);
+  // Too few matches to vote with are passed through.
+  const std::vector<std::pair<int, int>> few(matches.begin(), matches.begin() + 3);
+  EXPECT_EQ(detail::SamePlaceMatches(few, frame, targetPoints, shapes, page).size(), 3u);
+}
+
+// A homography can be a flat rectangle seen by a camera only if the page's axes come out at right angles and
+// equally long for some focal length; a fit that swings the hidden corners off breaks that.
+TEST(RecognitionGateTest, OnlyHomographiesACameraCanMakeOfARectanglePass) {
+  const cv::Size frame(640, 480);
+  const double f = 554.0;  // 60 degrees across 640 px
+  const cv::Matx33d k(f, 0, 319.5, 0, f, 239.5, 0, 0, 1);
+  // A 400x300 px page, 0.4 m wide, seen at `tiltDeg` about the horizontal axis from 0.6 m.
+  auto seen = [&](double tiltDeg, double rollDeg) {
+    cv::Matx33d r;
+    cv::Rodrigues(cv::Vec3d(tiltDeg * CV_PI / 180, 0, rollDeg * CV_PI / 180), r);
+    const cv::Matx33d toMetres(0.001, 0, -0.2, 0, 0.001, -0.15, 0, 0, 1);
+    const cv::Matx33d rt(r(0, 0), r(0, 1), 0, r(1, 0), r(1, 1), 0, r(2, 0), r(2, 1), 0.6);
+    return k * rt * toMetres;
+  };
+  struct Case {
+    const char* name;
+    cv::Matx33d h;
+    bool plausible;
+  };
+  const cv::Matx33d skewed = cv::Matx33d(1, 0.35, 0, 0, 1, 0, 0, 0, 1);
+  const cv::Matx33d stretched = cv::Matx33d(1.5, 0, 0, 0, 1, 0, 0, 0, 1);
+  const Case cases[] = {
+      {"Frontal", seen(0, 0), true},
+      {"TurnedInThePlane", seen(0, 30), true},
+      {"Tilted45", seen(45, 5), true},
+      {"Tilted70", seen(70, 0), true},
+      {"FrontalButSkewed", seen(0, 0) * skewed, false},
+      {"FrontalButStretched", seen(0, 0) * stretched, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::PlausiblePagePose(c.h, frame), c.plausible) << c.name;
+}
+
+// Template points where the frame is flat (a hand, a clipped highlight) neither confirm nor refute a page:
+// a page four fifths under a flat cover is aligned from the points left free, and only those count.
+TEST(TemplateAlignerTest, APageMostlyUnderAFlatCoverIsAlignedFromWhatIsFree) {
+  TargetDatabase db;
+  ASSERT_TRUE(db.AddTarget("building", Fixture("building.jpg"), 0.2).ok());
+  const TargetEntry& target = *db.Find(db.Ids().front());
+  const cv::Mat page = cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE);
+  const Corners truth = {cv::Point2d(120, 90), cv::Point2d(500, 110), cv::Point2d(490, 400), cv::Point2d(130, 380)};
+  const cv::Matx33d h = detail::HomographyFromCorners(target.ImageCorners(), truth);
+  cv::Mat frame(480, 640, CV_8U);
+  cv::RNG rng(9);
+  rng.fill(frame, cv::RNG::UNIFORM, 60, 140);
+  cv::GaussianBlur(frame, frame, cv::Size(), 2.0);
+  cv::warpPerspective(page, frame, cv::Mat(h), frame.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+  // Everything but a corner of the page is covered.
+  const std::vector<cv::Point> cover = {cv::Point(250, 60), cv::Point(560, 60), cv::Point(560, 440),
+                                        cv::Point(100, 440), cv::Point(100, 230), cv::Point(250, 230)};
+  cv::fillPoly(frame, std::vector<std::vector<cv::Point>>{cover}, cv::Scalar(170));
+  const cv::Matx33d estimate = cv::Matx33d(1, 0, 2.0, 0, 1, -1.5, 0, 0, 1) * h;
+  detail::AlignSettings settings{12, 0.3, 2};
+  EXPECT_EQ(detail::TemplateAligner::Align(frame, target, estimate, settings).usable, 120);  // every point in view
+  settings.skipFlat = true;
+  const auto r = detail::TemplateAligner::Align(frame, target, estimate, settings);
+  ASSERT_TRUE(r.ok);
+  // Only the points off the cover count, but never fewer than half of those in view.
+  EXPECT_EQ(r.usable, 60);
+  EXPECT_LT(detail::MaxCornerDistance(detail::TransformCorners(r.homography, target.ImageCorners()), truth), 3.0);
 }
 
 // Real photographs: the graffiti wall seen from two viewpoints, with the homography measured for them.

@@ -4,6 +4,9 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 
+#include "bundles/AssetBundle.h"
+#include "bundles/BundleWriter.h"
+#include "engine/Application.h"
 #include "render/ModelRenderer.h"
 
 #include <unistd.h>
@@ -419,6 +422,53 @@ TEST_F(PhysicsTest, MeshColliderReadsItsModelOrTheRenderersModel) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(PhysicsTest, MeshColliderInABundlesSceneReadsTheBundlesModelThenThePackagedOnes) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("catalive-physics-bundle-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  WriteSquareModel(root / "model");
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // The bundle holds the square; the cube is one of the packaged primitives.
+  const std::string scene = R"({"objects": [
+    {"name": "Ground", "components": [{"type": "MeshCollider", "model": "models/square.gltf"}]},
+    {"name": "Crate", "position": [20, 0, 0],
+     "components": [{"type": "MeshCollider", "model": "models/primitives/Cube.glb", "convex": true}]}]})";
+  const std::vector<engine::BundleEntry> entries = {
+      {"bundle.json", R"({"name": "ground", "formatVersion": 1, "scenes": ["scenes/Ground.scene.json"],
+                          "assets": ["models/square.gltf", "models/square.bin"]})"},
+      {"scenes/Ground.scene.json", scene},
+      {"models/square.gltf", read(root / "model" / "square.gltf")},
+      {"models/square.bin", read(root / "model" / "square.bin")}};
+  const std::string packed = (root / "ground.pak3d").string();
+  std::string error;
+  ASSERT_TRUE(engine::BundleWriter::WriteArchive(packed, entries, error)) << error;
+  const std::string assets = engine::Application::streamingAssetsPath();
+  engine::Application::SetStreamingAssetsPath(std::string(CATALIVE_SOURCE_DIR) + "/assets");
+  engine::AssetBundle::SetUnpackRoot((root / "unpack").string());
+  auto bundle = engine::AssetBundle::LoadFromFile(packed, error);
+  ASSERT_TRUE(bundle) << error;
+  std::string why;
+  ASSERT_NE(engine::SceneManager::LoadSceneNow("Ground", engine::LoadSceneMode::Additive, &why), nullptr) << why;
+  bundle->Unload();  // its files are gone before the first step; the collider read its model on waking
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(RayFrom({1, 5, 1}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.gameObject()->name(), "Ground");
+  EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);  // the bundle's square, lifted by its node
+  ASSERT_TRUE(Physics::Raycast(RayFrom({20, 5, 0}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.gameObject()->name(), "Crate");
+  EXPECT_GT(hit.point.y, 0.0f);
+  EXPECT_LT(hit.point.y, 2.0f);
+  EXPECT_TRUE(log_.Texts().empty()) << log_.Texts().front();
+
+  engine::AssetBundle::SetUnpackRoot({});
+  engine::Application::SetStreamingAssetsPath(assets);
+  fs::remove_all(root);
+}
+
 TEST_F(PhysicsTest, ReshapingATouchingColliderKeepsItsTouchUnbroken) {
   // A scale tween or a trigger turned solid rebuilds the shape; the touch goes on without a new begin.
   engine::SceneObject* floor = Box("Floor", {0, 0, 0}, {10, 1, 10});
@@ -435,7 +485,7 @@ TEST_F(PhysicsTest, ReshapingATouchingColliderKeepsItsTouchUnbroken) {
   EXPECT_EQ(log->Count("exit", "Crate"), 0);
 }
 
-TEST_F(PhysicsTest, ABodyWithTwoCollidersIsDrivenByItsFirstAndCarriesTheOther) {
+TEST_F(PhysicsTest, ABodyWithTwoCollidersRestsOnEitherAndRaysNameThePartHit) {
   Box("Floor", {0, 0, 0}, {10, 1, 10});
   engine::SceneObject* crate = Box("Crate", {0, 2, 0}, {1, 1, 1});
   auto* lid = crate->AddComponent<physics::BoxCollider>();
@@ -450,4 +500,133 @@ TEST_F(PhysicsTest, ABodyWithTwoCollidersIsDrivenByItsFirstAndCarriesTheOther) {
   EXPECT_EQ(hit.Get(), lid);
   EXPECT_NEAR(hit.point.y, 1.7f, 0.06f);
   EXPECT_EQ(Physics::colliderCount(), 3);
+}
+
+namespace {
+
+// A cart: a flat box body with two legs on child objects, each leg a box collider without a body.
+struct Cart {
+  engine::SceneObject* body = nullptr;
+  engine::SceneObject* legA = nullptr;
+  engine::SceneObject* legB = nullptr;
+};
+
+Cart MakeCart(glm::vec3 position) {
+  Cart cart;
+  cart.body = engine::SceneObject::Create("Cart");
+  cart.body->transform().SetPosition(position);
+  cart.body->AddComponent<physics::BoxCollider>()->size = {1.0f, 0.2f, 1.0f};
+  cart.body->AddComponent<physics::Rigidbody>();
+  for (int i = 0; i < 2; ++i) {
+    auto* leg = engine::SceneObject::Create(i == 0 ? "LegA" : "LegB", cart.body);
+    leg->transform().localPosition = {i == 0 ? -0.4f : 0.4f, -0.5f, 0.0f};
+    leg->AddComponent<physics::BoxCollider>()->size = {0.2f, 0.6f, 1.0f};
+    (i == 0 ? cart.legA : cart.legB) = leg;
+  }
+  return cart;
+}
+
+}  // namespace
+
+TEST_F(PhysicsTest, ChildCollidersJoinTheParentsBodyAndContactsNameTheChild) {
+  engine::SceneObject* floor = Box("Floor", {0, 0, 0}, {10, 1, 10});
+  auto* floorLog = floor->AddComponent<ContactRecorder>();
+  const Cart cart = MakeCart({0, 2, 0});
+  auto* cartLog = cart.body->AddComponent<ContactRecorder>();
+  auto* legLog = cart.legA->AddComponent<ContactRecorder>();
+  auto* body = cart.body->GetComponent<physics::Rigidbody>();
+  auto* legA = cart.legA->GetComponent<physics::BoxCollider>();
+  auto* legB = cart.legB->GetComponent<physics::BoxCollider>();
+  EXPECT_EQ(legA->attachedRigidbody(), body);
+
+  Frames(120);
+  // Standing on its legs: the floor's top 0.5, legs reaching 0.8 below the body's origin.
+  EXPECT_NEAR(cart.body->transform().position().y, 1.3f, 0.05f);
+  EXPECT_NEAR(cart.legA->transform().position().x, -0.4f, 0.02f);
+  EXPECT_EQ(floorLog->Count("enter", "LegA"), 1);
+  EXPECT_EQ(floorLog->Count("enter", "LegB"), 1);
+  EXPECT_EQ(floorLog->Count("enter", "Cart"), 0);
+  EXPECT_EQ(floorLog->Count("exit"), 0);
+  const ContactRecorder::Entry* floorEnter = floorLog->First("enter");
+  ASSERT_NE(floorEnter, nullptr);
+  EXPECT_EQ(floorEnter->collision.rigidbody.Get(), body);  // the leg's body is the cart's
+  ASSERT_FALSE(floorEnter->collision.contacts.empty());
+  EXPECT_NEAR(floorEnter->collision.contacts[0].point.y, 0.5f, 0.05f);
+  EXPECT_NEAR(std::abs(floorEnter->collision.contacts[0].point.x), 0.4f, 0.15f);  // under a leg
+  // The body's object hears the touches of all its parts, each leg's object its own.
+  EXPECT_EQ(cartLog->Count("enter", "Floor"), 2);
+  EXPECT_EQ(legLog->Count("enter", "Floor"), 1);
+  ASSERT_NE(legLog->First("enter"), nullptr);
+  EXPECT_EQ(legLog->First("enter")->collision.thisCollider.Get(), legA);
+  EXPECT_GT(legLog->Count("stay"), 10);
+  EXPECT_EQ(Physics::colliderCount(), 4);
+
+  // Rays name the part they meet: from the side through both legs, from above onto the body's box.
+  const std::vector<RaycastHit> side = Physics::RaycastAll(RayFrom({-5, 0.8f, 0}, {1, 0, 0}));
+  ASSERT_EQ(side.size(), 2u);
+  EXPECT_EQ(side[0].Get(), legA);
+  EXPECT_EQ(side[1].Get(), legB);
+  EXPECT_NEAR(side[0].point.x, -0.5f, 0.02f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(RayFrom({-0.4f, 5, 0}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.Get(), cart.body->GetComponent<physics::BoxCollider>());
+  ASSERT_TRUE(Physics::SphereCast(RayFrom({-5, 0.8f, 0}, {1, 0, 0}), 0.1f, hit));
+  EXPECT_EQ(hit.Get(), legA);
+  // A leg moved within the body carries its part along at once.
+  cart.legA->transform().localPosition = {-0.2f, -0.5f, 0.0f};
+  ASSERT_TRUE(Physics::Raycast(RayFrom({-5, 0.8f, 0}, {1, 0, 0}), hit));
+  EXPECT_EQ(hit.Get(), legA);
+  EXPECT_NEAR(hit.point.x, -0.3f, 0.02f);
+}
+
+TEST_F(PhysicsTest, DisablingOrDestroyingAChildColliderRebuildsItsBody) {
+  engine::SceneObject* floor = Box("Floor", {0, 0, 0}, {10, 1, 10});
+  auto* floorLog = floor->AddComponent<ContactRecorder>();
+  const Cart cart = MakeCart({0, 2, 0});
+  auto* cartLog = cart.body->AddComponent<ContactRecorder>();
+  Frames(90);
+  ASSERT_EQ(floorLog->Count("enter", "LegA"), 1);
+  ASSERT_EQ(floorLog->Count("enter", "LegB"), 1);
+
+  // Without its legs the cart drops onto its own box; every touch ends once.
+  cart.legA->GetComponent<physics::BoxCollider>()->SetEnabled(false);
+  engine::SceneObject::Destroy(cart.legB);
+  Frames(120);
+  EXPECT_EQ(floorLog->Count("exit", "LegA"), 1);
+  EXPECT_EQ(floorLog->Count("exit"), 2);  // LegB's exit comes with its object gone
+  EXPECT_EQ(cartLog->Count("exit", "Floor"), 2);
+  EXPECT_EQ(floorLog->Count("enter", "Cart"), 1);
+  EXPECT_NEAR(cart.body->transform().position().y, 0.6f, 0.05f);
+  EXPECT_EQ(Physics::colliderCount(), 2);
+
+  // The leg's collider back on: the body stands on it again, a second touch for that leg.
+  cart.legA->GetComponent<physics::BoxCollider>()->SetEnabled(true);
+  Frames(2);
+  EXPECT_EQ(Physics::colliderCount(), 3);
+  EXPECT_TRUE(cart.legA->GetComponent<physics::BoxCollider>()->inWorld());
+  Frames(120);
+  EXPECT_EQ(floorLog->Count("enter", "LegA"), 2);
+  EXPECT_GT(cart.body->transform().position().y, 0.7f);  // lifted by the leg
+}
+
+TEST_F(PhysicsTest, AChildTriggerRidesWithItsBodyAndReportsWhatItMeets) {
+  Box("Floor", {0, 0, 0}, {10, 1, 10});
+  engine::SceneObject* post = Box("Post", {3, 1, 0}, {0.2f, 1, 0.2f});
+  auto* crate = Box("Crate", {0, 1, 0}, {1, 1, 1});
+  crate->AddComponent<physics::Rigidbody>()->useGravity = false;
+  auto* sensor = engine::SceneObject::Create("Sensor", crate);
+  sensor->transform().localPosition = {1.5f, 0.3f, 0};  // clear of the floor
+  auto* zone = sensor->AddComponent<physics::SphereCollider>();
+  zone->radius = 0.5f;
+  zone->isTrigger = true;
+  auto* sensorLog = sensor->AddComponent<ContactRecorder>();
+  auto* postLog = post->AddComponent<ContactRecorder>();
+  Frames(5);
+  EXPECT_EQ(sensorLog->Count("trigger-enter"), 0);
+  crate->GetComponent<physics::Rigidbody>()->SetVelocity({2, 0, 0});  // the sensor reaches the post
+  Frames(40);
+  EXPECT_EQ(sensorLog->Count("trigger-enter", "Post"), 1);
+  EXPECT_EQ(postLog->Count("trigger-enter", "Sensor"), 1);
+  EXPECT_GT(crate->transform().position().x, 0.5f);  // a trigger does not stop its body
+  EXPECT_NEAR(sensor->transform().position().x, crate->transform().position().x + 1.5f, 1e-3f);
 }

@@ -177,6 +177,7 @@ TEST_F(KitScenarioTest, TapsPressesAndBroadcastsDriveTheScene) {
   Tap("Button");  // the lamp comes back on (and the ball moves again)
   ASSERT_TRUE(lamp->activeSelf());
   EXPECT_EQ(Plays("Button"), 2u);
+  const size_t knocks = Plays("Dropper");  // before the pad lets the dropper fall
   Tap("Pad");
   EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "PadTouched(PadTouched)"), 1);
   EXPECT_TRUE(Find("Dropper")->activeSelf());
@@ -190,11 +191,14 @@ TEST_F(KitScenarioTest, TapsPressesAndBroadcastsDriveTheScene) {
   EXPECT_EQ(Get<engine::AudioSource>("Sounds")->plays().back().clip, "Chime");
   EXPECT_EQ(Find("Ball/Flag")->name(), "Flag");
 
-  // The dropper falls onto the pad and knocks.
-  const size_t knocks = Plays("Dropper");
+  // The dropper falls onto the pad and knocks, once: it comes to rest on the pad.
   engine::Engine::StepUntil([&] { return Plays("Dropper") > knocks; }, 120, 1.0 / 60.0);
   EXPECT_EQ(Plays("Dropper"), knocks + 1);
   EXPECT_EQ(Get<engine::AudioSource>("Dropper")->plays().back().clip, "Knock");
+  Frames(30);
+  EXPECT_EQ(Plays("Dropper"), knocks + 1);
+  // The pad's top at 0.7, the dropper's radius 0.25, in the container's scale of 0.025.
+  EXPECT_NEAR(Find("Dropper")->transform().position().y, (0.7f + 0.25f) * 0.025f, 0.002f);
 
   // Broadcasts from outside: the arrival name runs its listener again; the sound library plays by id.
   Get<engine::AudioSource>("Button")->Play();
