@@ -61,7 +61,8 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string
   return op;
 }
 
-Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error) {
+Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error,
+                                  const std::function<void(Scene&)>& beforeActivation) {
   auto source = FindSource(name);
   if (!source) {
     std::string message = "SceneManager::LoadScene(): no scene named '" + name + "'";
@@ -92,6 +93,15 @@ Scene* SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode, s
   S().scenes.push_back(std::move(scene));
   raw->loaded_ = true;
   if (mode == LoadSceneMode::Single || !S().active) S().active = raw;
+  if (beforeActivation) {
+    beforeActivation(*raw);
+    // Only a reset can take the scene away synchronously; then nothing is left to wake.
+    if (std::none_of(S().scenes.begin(), S().scenes.end(), [raw](const auto& s) { return s.get() == raw; })) {
+      const std::string message = "SceneManager::LoadScene(): scene '" + name + "' was removed while it was placed";
+      if (error) *error = message;
+      return nullptr;
+    }
+  }
   // Handles, not indices: a root may move itself to the surviving scene while it wakes.
   std::vector<Ref<SceneObject>> roots;
   for (const auto& root : raw->roots_) roots.emplace_back(root.get());
@@ -155,7 +165,7 @@ void SceneManager::ProcessPending() {
     }
     if (p.kind == PendingOp::Load) {
       std::string error;
-      Scene* scene = LoadSceneNow(p.name, p.mode, &error);
+      Scene* scene = LoadSceneNow(p.name, p.mode, &error, p.op->beforeActivation);
       Complete(*p.op, scene ? std::string() : error);
     } else {
       auto& scenes = S().scenes;

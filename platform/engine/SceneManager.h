@@ -23,6 +23,9 @@ struct AsyncOperation {
   float progress = 0.0f;
   std::string error;  // empty unless the load failed
   std::function<void(AsyncOperation&)> completed;
+  // Loads only: called once the scene is built and added, before any of its objects wakes (no Awake,
+  // OnEnable, Start or routine has run), so the receiver can place, re-parent or hide them first.
+  std::function<void(Scene&)> beforeActivation;
 };
 
 // Where a scene's file is found: a path and its text.
@@ -39,7 +42,8 @@ class SceneManager {
   static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
   static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
   // Builds a scene at once from a source; used by tests and by the loader itself.
-  static Scene* LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error = nullptr);
+  static Scene* LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error = nullptr,
+                             const std::function<void(Scene&)>& beforeActivation = {});
 
   static Scene* GetActiveScene();
   static bool SetActiveScene(Scene* scene);

@@ -12,6 +12,24 @@
 #include <map>
 #include <memory>
 
+namespace render {
+namespace {
+
+// Every renderer of one bundle model shares one copy, read once while the bundle is open; the copy goes
+// with the last renderer holding it.
+std::shared_ptr<const GltfModel> KeepBundleModel(const std::string& fullPath) {
+  static std::map<std::string, std::weak_ptr<const GltfModel>> kept;
+  if (auto known = kept[fullPath].lock()) return known;
+  auto model = std::make_shared<GltfModel>();
+  std::string error;
+  if (!GltfModel::Load(fullPath, *model, error)) return nullptr;  // Awake reports it
+  kept[fullPath] = model;
+  return model;
+}
+
+}  // namespace
+}  // namespace render
+
 namespace engine {
 
 bool FieldCodec<render::ModelPath>::Read(const nlohmann::json& v, render::ModelPath& out, LoadContext& ctx) {
@@ -21,12 +39,14 @@ bool FieldCodec<render::ModelPath>::Read(const nlohmann::json& v, render::ModelP
   // packaged scenes) the name stays relative to the packaged assets, where the shared primitives are.
   out.path = path;
   out.inBundle = false;
+  out.kept.reset();
   if (!ctx.assetRoot.empty() && !path.empty()) {
     const std::string inside = AssetDatabase::Resolve(path, ctx.assetRoot);
     std::error_code ec;
     if (std::filesystem::is_regular_file(inside, ec)) {
       out.path = inside;
       out.inBundle = true;
+      out.kept = render::KeepBundleModel(inside);
     }
   }
   return true;
@@ -62,7 +82,17 @@ std::shared_ptr<const GltfModel> RigOf(const std::string& fullPath, std::string&
 void ModelRenderer::Awake() {
   if (model.empty()) return;
   std::string error;
-  const auto rig = RigOf(engine::AssetDatabase::Resolve(model, ""), error);
+  std::shared_ptr<const GltfModel> full = model.inBundle ? model.kept : nullptr;
+  if (model.inBundle && !full) {
+    // Not read with its scene (set by code, or unreadable then): the bundle may still be open.
+    auto read = std::make_shared<GltfModel>();
+    if (GltfModel::Load(engine::AssetDatabase::Resolve(model, ""), *read, error)) full = std::move(read);
+    if (!full) {
+      engine::Log::Warning("ModelRenderer on '" + gameObject().name() + "': " + error);
+      return;
+    }
+  }
+  const auto rig = full ? full : RigOf(engine::AssetDatabase::Resolve(model, ""), error);
   if (!rig) {
     engine::Log::Warning("ModelRenderer on '" + gameObject().name() + "': " + error);
     return;
@@ -77,15 +107,7 @@ void ModelRenderer::Awake() {
     o->transform().localScale = node.scale;
     nodes_.emplace_back(o);
   }
-  kept_.reset();
-  if (model.inBundle) {
-    auto full = std::make_shared<GltfModel>();
-    if (GltfModel::Load(engine::AssetDatabase::Resolve(model, ""), *full, error)) {
-      kept_ = std::move(full);
-    } else {
-      engine::Log::Warning("ModelRenderer on '" + gameObject().name() + "': " + error);
-    }
-  }
+  kept_ = full;
   builtFor_ = model;
 }
 

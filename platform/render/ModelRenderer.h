@@ -30,6 +30,9 @@ struct GltfModel;
 struct ModelPath {
   std::string path;
   bool inBundle = false;  // resolved to a file inside an opened bundle
+  // A bundle's model, read when the scene was read: the content may first wake long after its bundle
+  // closed (a placed scenario stays hidden until it is shown). Null if it could not be read.
+  std::shared_ptr<const GltfModel> kept;
   ModelPath() = default;
   ModelPath(std::string p) : path(std::move(p)) {}
   ModelPath(const char* p) : path(p) {}

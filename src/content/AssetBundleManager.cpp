@@ -134,8 +134,22 @@ engine::Routine AssetBundleManager::LoadLevelAsyncAdditive(std::string assetBund
 
 engine::Routine AssetBundleManager::EditorLoad(std::string levelName, Callback completed) {
   auto op = engine::SceneManager::LoadSceneAsync(levelName, engine::LoadSceneMode::Additive);
+  auto placed = CompleteBeforeActivation(*op, completed);
   co_await engine::WaitFor(op);
-  if (completed) completed();
+  if (!*placed && completed) completed();  // the editor routine never fails, even for a scene it could not add
+}
+
+std::shared_ptr<bool> AssetBundleManager::CompleteBeforeActivation(engine::AsyncOperation& op, Callback completed) {
+  // The completed callback places the scene's content on its page and hides it; run before anything
+  // of the scene wakes, no component records where the content stood before it was placed.
+  auto called = std::make_shared<bool>(false);
+  engine::Ref<AssetBundleManager> self(this);
+  op.beforeActivation = [self, called, completed = std::move(completed)](engine::Scene&) {
+    if (!self) return;
+    *called = true;
+    if (completed) completed();
+  };
+  return called;
 }
 
 engine::Routine AssetBundleManager::DeviceLoad(std::string bundleName, std::string levelName, ProgressCallback progress,
@@ -331,10 +345,12 @@ engine::Routine AssetBundleManager::DeviceLoad(std::string bundleName, std::stri
     }
   }
   bool added = true;
+  std::shared_ptr<bool> placed = std::make_shared<bool>(false);
   if (bundle->isStreamedSceneAssetBundle()) {
     Log::Info("Loading scene from bundle...");
     isLevelLoading = true;
     auto op = engine::SceneManager::LoadSceneAsync(levelName, engine::LoadSceneMode::Additive);
+    placed = CompleteBeforeActivation(*op, completed);
     co_await engine::WaitFor(op);
     added = op->error.empty();  // the scene manager has logged why
   }
@@ -346,7 +362,7 @@ engine::Routine AssetBundleManager::DeviceLoad(std::string bundleName, std::stri
       restore();
     }
   }
-  if (added && completed) completed();
+  if (added && !*placed && completed) completed();  // a bundle without scenes
   if (added) Log::Info("Loading scene complete. Unloading asset bundle...");
   bundle->Unload();
   isLevelLoading = false;

@@ -18,6 +18,10 @@
 #include <string>
 #include <string_view>
 
+namespace engine {
+struct AsyncOperation;
+}
+
 namespace AssetBundles {
 
 class AssetBundleManager : public engine::Component {
@@ -67,6 +71,9 @@ class AssetBundleManager : public engine::Component {
   engine::Routine DeviceLoad(std::string bundleName, std::string levelName, ProgressCallback progress, Callback completed,
                              Callback failed, Callback foundLocal);
   engine::Routine EditorLoad(std::string levelName, Callback completed);
+  // Hands the completed callback to the scene load, which calls it before the scene's objects wake;
+  // the flag tells whether it was called.
+  std::shared_ptr<bool> CompleteBeforeActivation(engine::AsyncOperation& op, Callback completed);
   void StartOpening(const std::string& path);
   void EndLoad();
 

@@ -246,7 +246,9 @@ void ContentActionController::OnLoadFailed(std::uint64_t loadId) {
   }
 }
 
-// 10. Place a loaded scenario.
+// 10. Place a loaded scenario. The scene load calls this before any of the scene's objects wakes, so the
+// content is on its page and hidden before its components first run: nothing of it records, starts or
+// tweens from where the content stood in its own scene.
 void ContentActionController::OnLoadCompleted(std::uint64_t loadId, const std::string& sceneName) {
   auto& model = *Model();
   if (loadId != currentLoadId_) {

@@ -6,9 +6,12 @@
 
 #include "app/ContentButtonGroup.h"
 #include "catalive-server/ContentServer.h"
+#include "animation/Animation.h"
 #include "ar/ContentContainerView.h"
 #include "data/ImageTargetActionData.h"
 #include "engine/FileUtil.h"
+#include "kit/MoveToAction.h"
+#include "kit/ScaleToAction.h"
 #include "localization/LocalizationManager.h"
 #include "net/WebClient.h"
 
@@ -148,6 +151,62 @@ TEST_F(ContentActionsAppTest, StoreVideoAndScenarioActionsOfTheSampleContent) {
   EXPECT_EQ(version, "3\n");
   msgbus::MessageBus::Post(PerformActionMessage(farm, Group()));
   EXPECT_TRUE(content->activeSelf());
+}
+
+TEST_F(ContentActionsAppTest, APlacedScenarioFirstRunsWhereItStandsOnItsPage) {
+  using Raziroradu::Modules::Core::MoveToAction;
+  using Raziroradu::Modules::Core::ScaleToAction;
+  StartServers();
+  BootApp(content_->BaseUrl() + "/");
+  // A page away from the origin, tilted and turned, as tracking leaves it; its container as pages have it.
+  page_->transform().SetPosition({0.2f, -0.05f, 0.4f});
+  page_->transform().SetLocalEulerAngles({-30.0f, 25.0f, 10.0f});
+  container_->transform().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+
+  // The showcase bundle, packed from samples/bundles/kit, through the real download and placement.
+  auto kit = Action<ImageTargetModelActionData>("Kit");
+  msgbus::MessageBus::Post(ValidateAndPrepareActionMessage(kit, Group()));
+  ASSERT_TRUE(RunUntil([&] { return group_->calls.size() == 2; }));
+  ASSERT_EQ(container_->children().size(), 1u);
+  engine::SceneObject* content = container_->children().front().get();
+  ASSERT_EQ(content->name(), "Content_Kit");
+  EXPECT_FALSE(content->activeSelf());
+  engine::SceneObject* ball = content->FindChild("Ball");
+  ASSERT_NE(ball, nullptr);
+  auto* move = ball->GetComponent<MoveToAction>();
+  auto* scale = ball->GetComponent<ScaleToAction>();
+  auto* spin = content->FindChild("Spinner")->GetComponent<engine::Animation>();
+  ASSERT_TRUE(move && scale && spin);
+  EXPECT_TRUE(move->resetOnDeactivation) << "the showcase needs no work-around any more";
+
+  // Placed and hidden before anything of it ran: no first frame, no activation event, not even while hidden.
+  Frames(5);
+  EXPECT_FALSE(move->isSetUp());
+  EXPECT_FALSE(scale->isSetUp());
+  EXPECT_FALSE(spin->IsPlaying("Spin"));
+
+  // Shown: its first frame is on the page, so the move records the ball where it stands there.
+  msgbus::MessageBus::Post(PerformActionMessage(kit, Group()));
+  Frames(2);
+  ASSERT_TRUE(move->isSetUp());
+  EXPECT_TRUE(spin->IsPlaying("Spin")) << "the activation event fired when the content was shown";
+  const glm::vec3 authored(0.0f, 0.6f, -1.5f);
+  const glm::vec3 onPage = content->transform().TransformPoint(authored);
+  EXPECT_LT(glm::distance(ball->transform().position(), onPage), 1e-5f);
+  EXPECT_GT(glm::distance(onPage, glm::vec3(0.0f, 0.015f, -0.0375f)), 0.1f) << "the page is away from the scene's own place";
+
+  // The move flies to its world point; hiding the content (its page lost) resets the ball to its place
+  // on the page, and showing it again keeps it there.
+  move->ValidateAndExecute();
+  scale->ValidateAndExecute();
+  Frames(10);
+  EXPECT_GT(glm::distance(ball->transform().position(), onPage), 0.01f);
+  content->SetActive(false);
+  EXPECT_LT(glm::distance(ball->transform().localPosition, authored), 1e-4f);
+  EXPECT_EQ(ball->transform().localScale, glm::vec3(0.6f));
+  content->SetActive(true);
+  Frames(2);
+  EXPECT_LT(glm::distance(ball->transform().position(), onPage), 1e-5f);
 }
 
 TEST_F(ContentActionsAppTest, ASecondLaunchWithoutTheServerUsesTheStoredScenario) {

@@ -183,8 +183,7 @@ TEST_F(KitScenarioTest, TapsPressesAndBroadcastsDriveTheScene) {
   EXPECT_TRUE(Find("Dropper")->activeSelf());
   EXPECT_FALSE(Find("Hint")->activeSelf());
   // Both names heard since the last firing: the gate reset the ball's size and, 0.1 s later, put the
-  // flag back on the ball, and chimed. (The move keeps its place: its first-frame world position was taken
-  // before a placed scenario is moved onto its page, so the showcase leaves it alone.)
+  // flag back on the ball, and chimed; the move is not in the gate's list, so it keeps its place.
   EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "BothDone(BothDone)"), 1);
   EXPECT_EQ(ball->transform().localScale, ballScale);
   EXPECT_EQ(tweening::Tweener::Count(*ball, tweening::TweenKind::MoveTo), 1u);
