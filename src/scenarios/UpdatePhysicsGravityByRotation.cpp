@@ -9,6 +9,10 @@ void UpdatePhysicsGravityByRotation::Reflect(engine::TypeBuilder<UpdatePhysicsGr
       .Field("gravityValue", &UpdatePhysicsGravityByRotation::gravityValue);
 }
 
+void UpdatePhysicsGravityByRotation::OnEnable() { gravityBefore_ = physics::Physics::gravity(); }
+
+void UpdatePhysicsGravityByRotation::OnDisable() { physics::Physics::SetGravity(gravityBefore_); }
+
 void UpdatePhysicsGravityByRotation::FixedUpdate() {
   engine::SceneObject* r = reference ? reference.Get() : &gameObject();
   physics::Physics::SetGravity(gravityValue * r->transform().up());

@@ -1,8 +1,11 @@
 #include "physics/detail/PhysicsWorld.h"
 
 // Deriving from Bullet's shapes emits their inline functions here, where the optimiser flags a
-// Bullet-internal temporary (btBoxShape::getPlane) it cannot see through.
+// Bullet-internal temporary (btBoxShape::getPlane) it cannot see through. GCC's warning only: clang
+// has no such group and would refuse the pragma.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"

@@ -208,7 +208,9 @@ TEST_F(MarkerRelaysTest, FollowersSoundsAmbientAndGravity) {
   const glm::vec3 g = physics::Physics::gravity();
   EXPECT_NEAR(glm::length(g), 9.81f, 1e-3f);
   EXPECT_NEAR(glm::dot(glm::normalize(g), -page->transform().up()), 1.0f, 1e-4f);
-  physics::Physics::SetGravity({0, -9.81f, 0});
+  // Unloaded with its scenario, it gives the world its gravity back.
+  engine::SceneObject::DestroyImmediate(page);
+  EXPECT_EQ(physics::Physics::gravity(), glm::vec3(0, -9.81f, 0));
 }
 
 }  // namespace
