@@ -47,6 +47,7 @@ bool DevOverlay::Start(Actions actions, std::string& error) {
     return visible_ && ImGui::GetIO().WantCaptureMouse;
   });
   logSink_ = engine::Log::AddSink([this](const engine::LogLine& line) {
+    std::lock_guard lock(logMutex_);
     logLines_.push_back(line.text);
     while (logLines_.size() > kLogLines) logLines_.pop_front();
   });
@@ -70,6 +71,7 @@ void DevOverlay::Stop() {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+  std::lock_guard lock(logMutex_);
   logLines_.clear();
   actions_ = {};
   started_ = false;
@@ -102,7 +104,10 @@ void DevOverlay::Draw() {
   ImGui::SameLine();
   if (actions_.screenshot && ImGui::Button("Screenshot")) actions_.screenshot();
   ImGui::Separator();
-  for (const std::string& line : logLines_) ImGui::TextWrapped("%s", line.c_str());
+  {
+    std::lock_guard lock(logMutex_);
+    for (const std::string& line : logLines_) ImGui::TextWrapped("%s", line.c_str());
+  }
   ImGui::End();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

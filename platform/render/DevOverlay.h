@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@ class DevOverlay {
   bool started_ = false;
   bool visible_ = false;
   int logSink_ = 0;
+  std::mutex logMutex_;  // the sink runs on whichever thread logs (web workers, a loopback server)
   std::deque<std::string> logLines_;
   std::vector<float> frameMs_;
   size_t frameCursor_ = 0;
