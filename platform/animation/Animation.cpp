@@ -154,19 +154,7 @@ bool Animation::FireMarkers(double from, double to, bool inclusive) {
   Ref<Animation> self(this);
   auto passes = [inclusive](double a, double b, double at) { return (inclusive ? at >= a : at > a) && at <= b; };
   auto fire = [&](const ClipMarker& m) {
-    SceneObject& owner = gameObject();
-    if (!m.argument && !m.textArgument) {
-      owner.SendMessage(m.operation);
-    } else {
-      std::vector<Ref<Component>> targets;
-      for (const auto& comp : owner.components()) targets.emplace_back(comp.get());
-      for (auto& ref : targets) {
-        Component* comp = ref.Get();
-        if (!comp) continue;
-        if (m.textArgument) comp->CallOperation(m.operation, *m.textArgument);
-        else comp->CallOperation(m.operation, *m.argument);
-      }
-    }
+    DeliverClipMarker(gameObject(), m);
     return self.Get() && playing_ == c && isActiveAndEnabled();
   };
   // Markers are copied before firing: an operation may add markers to the same clip.

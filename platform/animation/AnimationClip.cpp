@@ -106,6 +106,21 @@ bool ReadCurve(detail::FileReader& reader, const nlohmann::json& data, ClipCurve
 
 }  // namespace
 
+void DeliverClipMarker(SceneObject& owner, const ClipMarker& m) {
+  if (!m.argument && !m.textArgument) {
+    owner.SendMessage(m.operation);
+    return;
+  }
+  std::vector<Ref<Component>> targets;
+  for (const auto& c : owner.components()) targets.emplace_back(c.get());
+  for (auto& ref : targets) {
+    Component* c = ref.Get();
+    if (!c) continue;
+    if (m.textArgument) c->CallOperation(m.operation, *m.textArgument);
+    else c->CallOperation(m.operation, *m.argument);
+  }
+}
+
 SceneObject* FindCurveTarget(SceneObject& root, const std::string& path) {
   SceneObject* current = &root;
   if (path.empty()) return current;

@@ -43,6 +43,10 @@ struct ClipMarker {
   std::optional<std::string> textArgument;  // a name passed on (a trigger, a state); never both
 };
 
+// Calls a marker's operation on every component of owner (by message when it has no argument); a
+// component removed by an earlier call is skipped.
+void DeliverClipMarker(SceneObject& owner, const ClipMarker& marker);
+
 class AnimationClip : public Asset {
  public:
   float length() const { return length_; }

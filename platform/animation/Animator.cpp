@@ -421,19 +421,7 @@ bool Animator::Advance(int layerIndex, Playing& p, float deltaTime) {
   Ref<Animator> self(this);
   const uint64_t run = runId_;
   auto fire = [&](const ClipMarker& m) {
-    SceneObject& owner = gameObject();
-    if (!m.argument && !m.textArgument) {
-      owner.SendMessage(m.operation);
-    } else {
-      std::vector<Ref<Component>> targets;
-      for (const auto& c : owner.components()) targets.emplace_back(c.get());
-      for (auto& ref : targets) {
-        Component* c = ref.Get();
-        if (!c) continue;
-        if (m.textArgument) c->CallOperation(m.operation, *m.textArgument);
-        else c->CallOperation(m.operation, *m.argument);
-      }
-    }
+    DeliverClipMarker(gameObject(), m);
     return self.Get() && runId_ == run && isActiveAndEnabled();
   };
   auto passes = [inclusive](double from, double to, double at) { return (inclusive ? at >= from : at > from) && at <= to; };
