@@ -10,6 +10,10 @@
 namespace engine {
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+// How a screen canvas with a reference resolution meets a screen of another shape: by matchWidthOrHeight,
+// or expanded: scaled by the smaller of the two ratios, so the whole reference area stays on screen
+// (a portrait layout in a landscape window) and the canvas grows along the other axis.
+enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1 };
 
 class Canvas : public Component {
  public:
@@ -22,6 +26,7 @@ class Canvas : public Component {
   // (0, 0): laid out in the screen's own pixels.
   glm::vec2 referenceResolution{0.0f};
   float matchWidthOrHeight = 0.0f;
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   float ScaleFor(glm::vec2 screen) const;
   static void Reflect(TypeBuilder<Canvas>& t);
   ~Canvas() override;

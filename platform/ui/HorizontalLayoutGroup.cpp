@@ -25,7 +25,25 @@ void HorizontalLayoutGroup::SetLayoutHorizontal() {
     rect->anchoredPosition.x = x + rect->sizeDelta.x * rect->pivot.x;
     x += rect->sizeDelta.x + spacing;
   }
+  laidOut_ = Arrangement();
   ++layoutPasses_;
+}
+
+std::vector<HorizontalLayoutGroup::ChildSlot> HorizontalLayoutGroup::Arrangement() const {
+  std::vector<ChildSlot> slots;
+  for (const auto& child : gameObject().children()) {
+    if (!child->activeSelf()) continue;
+    const auto* rect = child->rectTransform();
+    slots.push_back({child.get(), rect ? rect->sizeDelta.x : 0.0f});
+  }
+  return slots;
+}
+
+// A child moved among its siblings (the tutorial's page marker), shown, hidden or resized.
+void HorizontalLayoutGroup::LateUpdate() {
+  if (Arrangement() == laidOut_) return;
+  CalculateLayoutInputHorizontal();
+  SetLayoutHorizontal();
 }
 
 void HorizontalLayoutGroup::Reflect(TypeBuilder<HorizontalLayoutGroup>& t) {

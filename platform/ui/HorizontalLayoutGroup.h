@@ -1,8 +1,11 @@
 #pragma once
-// Lays its children out left to right by their widths.
+// Lays its children out left to right by their widths: when asked, and at the end of each frame in which
+// its active children, their order or their widths changed since the last layout.
 
 #include "engine/Component.h"
 #include "engine/TypeRegistry.h"
+
+#include <vector>
 
 namespace engine {
 
@@ -17,7 +20,17 @@ class HorizontalLayoutGroup : public Component {
   float preferredWidth() const { return preferredWidth_; }
   static void Reflect(TypeBuilder<HorizontalLayoutGroup>& t);
 
+ protected:
+  void LateUpdate() override;
+
  private:
+  struct ChildSlot {
+    const void* child;
+    float width;
+    bool operator==(const ChildSlot&) const = default;
+  };
+  std::vector<ChildSlot> Arrangement() const;
+  std::vector<ChildSlot> laidOut_;
   float preferredWidth_ = 0.0f;
   int layoutPasses_ = 0;
 };

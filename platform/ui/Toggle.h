@@ -4,13 +4,16 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Object.h"
+#include "ui/PointerHandlers.h"
 #include "ui/ToggleGroup.h"
 #include "engine/TypeRegistry.h"
 
 namespace engine {
 
-class Toggle : public Component {
+class Toggle : public Component, public IPointerClickHandler {
  public:
+  // A tap on the toggle (or a child without a handler of its own) turns it over, as Press does.
+  void OnPointerClick(const PointerEventData&) override { Press(); }
   Ref<ToggleGroup> group;
   bool interactable = true;
   Event<bool> onValueChanged;

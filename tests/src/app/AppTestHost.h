@@ -37,12 +37,13 @@ class AppTestHost : public ::testing::Test {
   // Starts the app from its boot scene; the first frame follows with the first Frames() call.
   // locale: the device's, as --locale gives it; empty for the environment's.
   void Boot(const std::string& platform, const std::string& permissions = "granted", int screenHeight = 1920,
-            const std::string& locale = "") {
+            const std::string& locale = "", int screenWidth = 1080) {
     DesktopOptions o;
     o.platform = platform;
     o.locale = locale;
     o.permissions = permissions;
     o.screenHeight = screenHeight;
+    o.screenWidth = screenWidth;
     o.dataDir = dataDir_.string();
     o.assetsDir = std::string(CATALIVE_SOURCE_DIR) + "/assets";
     o.terminalKeys = false;

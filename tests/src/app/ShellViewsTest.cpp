@@ -10,6 +10,7 @@
 #include "app/UIController.h"
 #include "engine/Application.h"
 #include "engine/Input.h"
+#include "ui/EventSystem.h"
 #include "ui/UIWidgets.h"
 #include "localization/LocalizationManager.h"
 
@@ -27,6 +28,20 @@ class ShellViewsTest : public AppTestHost {
     Frames(1);
   }
   std::string Label(const std::string& object) const { return Find(object)->GetComponent<engine::Text>()->text; }
+  // Where a screen-canvas element is drawn (its rectangle's centre, screen pixels from the bottom left).
+  glm::vec2 Centre(engine::SceneObject* object) const {
+    engine::EventSystem::FitScreenCanvases();  // as drawing and hit testing do
+    const auto corners = object->rectTransform()->GetWorldCorners();
+    return glm::vec2(corners[0] + corners[2]) * 0.5f;
+  }
+  // A finger's tap there, as the window's mouse gives it: press in one frame, release in the next.
+  void TapOn(engine::SceneObject* object) {
+    const glm::vec2 at = Centre(object);
+    engine::Input::QueuePointer(engine::PointerPhase::Down, at);
+    Frames(1);
+    engine::Input::QueuePointer(engine::PointerPhase::Up, at);
+    Frames(1);
+  }
 };
 
 TEST_F(ShellViewsTest, LoadingPercentRoundsHalvesToEvenAndStaysWithinZeroToHundred) {
@@ -201,6 +216,40 @@ TEST_F(ShellViewsTest, LanguagePageSetsTogglesSilentlyAndAChoiceSwitchesLanguage
   EXPECT_EQ(Count("PlayMenuSound"), 2u);
 }
 
+// The menu used by touch alone: a tap on a language's box switches the texts, a tap on a tutorial
+// button moves the page marker to that page's place in the row of dots.
+TEST_F(ShellViewsTest, TapsOnTheMenuSwitchTheLanguageAndMoveTheTutorialMarker) {
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
+  Seconds(1);  // the menu button fades in
+  TapOn(Find("MenuButton"));
+  ASSERT_TRUE(Shown("MenuView"));
+  auto* page = Find("UI")->FindChild("LanguagePage");
+  ASSERT_EQ(LocalizationManager::CurrentLanguage(), "English");
+  const std::string englishTitle = Label("LanguageTitle");
+
+  TapOn(page->FindChild("French"));
+  EXPECT_EQ(LocalizationManager::CurrentLanguage(), "French");
+  EXPECT_TRUE(page->FindChild("French")->GetComponent<engine::Toggle>()->isOn());
+  EXPECT_FALSE(page->FindChild("English")->GetComponent<engine::Toggle>()->isOn());
+  EXPECT_NE(Label("LanguageTitle"), englishTitle) << "the menu's texts follow the language";
+  EXPECT_EQ(Count("PlayMenuSound"), 1u);
+  TapOn(page->FindChild("English"));
+  EXPECT_EQ(LocalizationManager::CurrentLanguage(), "English");
+  EXPECT_EQ(Label("LanguageTitle"), englishTitle);
+  EXPECT_EQ(Count("PlayMenuSound"), 2u);
+
+  auto* dot = Find("ActiveDot");
+  for (int page = 3; page >= 0; --page) {
+    SCOPED_TRACE(page);
+    TapOn(Find("TutorialPage" + std::to_string(page + 1)));
+    ASSERT_EQ(dot->transform().GetSiblingIndex(), static_cast<size_t>(page));
+    // The marker sits between its neighbours in the row, as the row is drawn.
+    const auto& row = dot->transform().parent()->gameObject().children();
+    for (size_t i = 1; i < row.size(); ++i)
+      EXPECT_LT(Centre(row[i - 1].get()).x, Centre(row[i].get()).x) << row[i]->name();
+  }
+}
+
 TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
   msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
   auto* privacy = Find("UI")->FindChild("PrivacyPage");
@@ -232,5 +281,59 @@ TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
   Frames(1);
   EXPECT_EQ(layout->layoutPasses(), passes + 1);
 }
+
+// The window's shape is the user's: the overlay laid out for a tall phone must stay whole and usable on a
+// landscape window, a wider or a taller phone.
+struct ScreenShape {
+  int width, height;
+};
+void PrintTo(const ScreenShape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+class ScreenShapesTest : public AppTestHost, public ::testing::WithParamInterface<ScreenShape> {
+ protected:
+  void SetUp() override {
+    AppTestHost::SetUp();
+    Boot("desktop", "granted", GetParam().height, "", GetParam().width);
+    Frames(1);
+  }
+  // Every corner of the element lies on the screen (a pixel of slack for rounding).
+  void ExpectOnScreen(const std::string& name) {
+    SCOPED_TRACE(name);
+    auto* object = Find(name);
+    ASSERT_TRUE(object && object->activeInHierarchy());
+    engine::EventSystem::FitScreenCanvases();
+    for (const glm::vec3& c : object->rectTransform()->GetWorldCorners()) {
+      EXPECT_GE(c.x, -1.0f);
+      EXPECT_LE(c.x, GetParam().width + 1.0f);
+      EXPECT_GE(c.y, -1.0f);
+      EXPECT_LE(c.y, GetParam().height + 1.0f);
+    }
+  }
+};
+
+TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInTheTopRightCorner) {
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
+  Seconds(1);  // the menu button fades in
+  for (const char* name : {"MenuButton", "HintBar"}) ExpectOnScreen(name);
+  engine::EventSystem::FitScreenCanvases();
+  const auto corners = Find("MenuButton")->rectTransform()->GetWorldCorners();
+  const float size = corners[2].x - corners[0].x;
+  EXPECT_GT(corners[2].x, GetParam().width - size) << "at the right edge";
+  EXPECT_GT(corners[2].y, GetParam().height - size) << "at the top edge";
+  EXPECT_LT(Find("HintBar")->rectTransform()->GetWorldCorners()[0].y, 0.15f * GetParam().height) << "at the bottom";
+
+  const glm::vec2 at = (glm::vec2(corners[0]) + glm::vec2(corners[2])) * 0.5f;
+  engine::Input::QueuePointer(engine::PointerPhase::Down, at);
+  Frames(1);
+  engine::Input::QueuePointer(engine::PointerPhase::Up, at);
+  Frames(1);
+  ASSERT_TRUE(Shown("MenuView")) << "a tap on the menu button opens the menu";
+  for (const char* name : {"English", "German", "French", "PrivacyPage", "TutorialPage1", "TutorialPage4", "CloseMenuButton"})
+    ExpectOnScreen(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapesTest,
+                         ::testing::Values(ScreenShape{1080, 1920}, ScreenShape{540, 960}, ScreenShape{1280, 720},
+                                           ScreenShape{1080, 2400}, ScreenShape{1440, 1920}));
 
 }  // namespace
