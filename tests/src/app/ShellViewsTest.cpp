@@ -330,6 +330,10 @@ TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInT
   ASSERT_TRUE(Shown("MenuView")) << "a tap on the menu button opens the menu";
   for (const char* name : {"English", "German", "French", "PrivacyPage", "TutorialPage1", "TutorialPage4", "CloseMenuButton"})
     ExpectOnScreen(name);
+  // The menu's close cross lies where the menu button was, so the same spot opens and closes the menu.
+  const auto cross = Find("CloseMenuButton")->rectTransform()->GetWorldCorners();
+  EXPECT_NEAR(cross[0].x, corners[0].x, 1.0f);
+  EXPECT_NEAR(cross[2].y, corners[2].y, 1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapesTest,
