@@ -171,9 +171,9 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
     *error = "the script must be a JSON list of steps";
     return std::nullopt;
   }
-  static const std::set<std::string> kinds = {"tap",       "press",        "move", "release",    "drag",
-                                              "tapAction", "tapObject",    "circleObject", "key", "screenshot",
-                                              "pause",     "resume",       "quit"};
+  static const std::set<std::string> kinds = {"tap",       "press",     "move",         "release", "drag",
+                                              "tapAction", "tapObject", "circleObject", "key",     "screenshot",
+                                              "pause",     "resume",    "quit"};
   std::vector<Step> steps;
   for (size_t i = 0; i < doc.size(); ++i) {
     const auto& s = doc[i];
