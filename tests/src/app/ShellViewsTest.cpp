@@ -322,6 +322,13 @@ TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInT
   EXPECT_GT(corners[2].y, GetParam().height - size) << "at the top edge";
   EXPECT_LT(Find("HintBar")->rectTransform()->GetWorldCorners()[0].y, 0.15f * GetParam().height) << "at the bottom";
 
+  // The hint bar only informs: a tap on it reaches what lies beneath (a scenario's objects).
+  const auto bar = Find("HintBar")->rectTransform()->GetWorldCorners();
+  for (const auto& hit : engine::EventSystem::RaycastAll((glm::vec2(bar[0]) + glm::vec2(bar[2])) * 0.5f)) {
+    for (const engine::Transform* t = &hit.object->transform(); t; t = t->parent())
+      EXPECT_NE(t->gameObject().name(), "HintBar") << hit.object->name();
+  }
+
   const glm::vec2 at = (glm::vec2(corners[0]) + glm::vec2(corners[2])) * 0.5f;
   engine::Input::QueuePointer(engine::PointerPhase::Down, at);
   Frames(1);
