@@ -134,10 +134,11 @@ TEST_F(FoundPageDrawTest, PoppingButtonsDrawNothingOutsideTheirDiscsInAnyFrame) 
     glm::ivec2 first{-1};
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const glm::vec2 p(x + 0.5f, y + 0.5f);
-        if (std::any_of(discs.begin(), discs.end(), [&](const Disc& d) { return glm::distance(p, d.centre) < d.radius; })) continue;
         const uint8_t* a = drawn.At(x, y);
         const uint8_t* b = page.At(x, y);
+        if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;  // most of the picture; the disc test is dearer
+        const glm::vec2 p(x + 0.5f, y + 0.5f);
+        if (std::any_of(discs.begin(), discs.end(), [&](const Disc& d) { return glm::distance(p, d.centre) < d.radius; })) continue;
         const int diff = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
         if (diff > 12) {
           if (stray++ == 0) first = {x, y};
