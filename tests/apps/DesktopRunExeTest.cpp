@@ -1,5 +1,8 @@
 // Runs the catalive executable headless and reads its log from stderr. Each run ends at a log line
-// (--until-log); its --seconds is only a safety limit, so a busy machine is never mistaken for a fault.
+// (--until-log) or by its script. Runs are on the manual clock at 5 frames a second: the app's waits
+// (seconds of its time) cost few frames, every download has come before the next frame, and --seconds
+// counts the app's time, so it is only a safety limit and a busy machine is never mistaken for a fault.
+// Runs that look at no picture draw a small screen.
 #include "ExeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +55,7 @@ RunResult RunCatalive(const std::string& args, std::filesystem::path dataDir = {
 }
 
 // Far above any healthy run; reaching it fails the run (exit code 3).
-constexpr const char* kSafetyLimit = " --seconds 120";
+constexpr const char* kSafetyLimit = " --manual-clock 5 --seconds 120";
 // Written once a data set has been read and is about to be built, whichever way it came.
 constexpr const char* kDataSetBuilt = " --until-log 'Building image targets: '";
 
@@ -122,7 +125,7 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
 
   const auto data = TempDir("stored");
   std::filesystem::remove_all(data);
-  const std::string args = std::string("--platform android --permissions granted --locale de_DE --auto-accept-dialogs") +
+  const std::string args = std::string("--platform android --permissions granted --locale de_DE --auto-accept-dialogs --screen 360x640") +
                            kDataSetBuilt + kSafetyLimit + " --content-url " + url;
   const RunResult first = RunCatalive(args, data);
   EXPECT_EQ(first.exitCode, 0) << ::testing::PrintToString(first.lines);
@@ -165,8 +168,8 @@ TEST(DesktopRunExeTest, TheScenarioButtonLoadsTheFarmAndASecondLaunchOfflineUses
   }
   const auto data = TempDir("scenario-data");
   std::filesystem::remove_all(data);
-  const std::string args = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
-                           "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+  const std::string args = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
+                           "--screen 360x640 --trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
                            "/samples/camera/building-still.json --script " + script.string() + " --content-url " + url + "/";
   const RunResult first = RunCatalive(args, data);
   EXPECT_EQ(first.exitCode, 0);
@@ -222,7 +225,7 @@ TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreBut
   const std::string contentUrl = content.url(), videoUrl = video.url();
   ASSERT_FALSE(contentUrl.empty());
   ASSERT_FALSE(videoUrl.empty());
-  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
+  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
                              "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
                              "/samples/camera/box-still.json --content-url " + contentUrl + "/ --video-url " + videoUrl;
   const auto videoScript = WriteScript("video-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"},
@@ -249,7 +252,7 @@ TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreBut
 
   const auto storeScript = WriteScript("store-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "SHOP_BOX"},
       {"after": "Open app store link", "wait": 0.2, "quit": true}])");
-  const RunResult store = RunCatalive(common + " --script " + storeScript.string());
+  const RunResult store = RunCatalive(common + " --screen 360x640 --script " + storeScript.string());
   EXPECT_EQ(store.exitCode, 0);
   bool logged = false;
   bool kept = false;
@@ -294,8 +297,8 @@ TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStored
       {"after": "Failed Loading Scenario", "wait": 1, "quit": true}])");
   const auto data = TempDir("update-data");
   fs::remove_all(data);
-  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
-                             "--camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) + "/samples/camera/building-still.json --script " +
+  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
+                             "--screen 360x640 --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) + "/samples/camera/building-still.json --script " +
                              script.string() + " --content-url ";
 
   setVersion("1");
