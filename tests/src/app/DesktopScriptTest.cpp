@@ -62,13 +62,26 @@ TEST_F(DesktopScriptTest, StepsFollowLinesThatWorkersWriteWhileFramesRun) {
   engine::LogCapture log;
   Run(script);
   std::atomic<bool> stop{false};
+  std::atomic<long> ticks{0};  // written in full
   std::vector<std::thread> workers;
   for (int w = 0; w < 4; ++w) {
-    workers.emplace_back([&stop, w] {
-      for (int i = 0; !stop.load(); ++i) engine::Log::Info(i % 3 ? "worker " + std::to_string(w) + ": other" : "tick");
+    workers.emplace_back([&stop, &ticks, w] {
+      for (int i = 0; !stop.load(); ++i) {
+        if (i % 3) {
+          engine::Log::Info("worker " + std::to_string(w) + ": other");
+        } else {
+          engine::Log::Info("tick");
+          ++ticks;
+        }
+      }
     });
   }
-  for (int frame = 0; frame < 2000 && !engine::Application::quitRequested(); ++frame) Frames(1);
+  // Each frame comes after a tick more (however slowly the workers get their turns), so each fires a step.
+  for (int frame = 0; frame < 100 && !engine::Application::quitRequested(); ++frame) {
+    const long before = ticks.load();
+    while (ticks.load() == before) std::this_thread::yield();
+    Frames(1);
+  }
   stop = true;
   for (auto& t : workers) t.join();
   EXPECT_TRUE(engine::Application::quitRequested());
