@@ -217,42 +217,63 @@ std::filesystem::path WriteScript(const std::string& name, const std::string& te
   return path;
 }
 
-// The box page's video button, once per resolution profile, with descriptions from the sample video
-// host; then its store button, whose link is logged and not opened without --open-urls.
-TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreButtonLogsItsLink) {
+// The box page with the sample video host's descriptions, for the video and store buttons.
+std::string BoxPageArgs(const std::string& contentUrl, const std::string& videoUrl) {
+  return "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
+         "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+         "/samples/camera/box-still.json --content-url " + contentUrl + "/ --video-url " + videoUrl;
+}
+
+struct Profile {
+  const char* screen;
+  const char* name;
+  const char* height;
+};
+
+void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
+
+class VideoRenditionExeTest : public ::testing::TestWithParam<Profile> {};
+
+// The box page's video button, once per resolution profile (one run each, so they run side by side).
+TEST_P(VideoRenditionExeTest, TheVideoButtonPicksTheRenditionOfTheScreen) {
+  const Profile& p = GetParam();
   exetest::ContentServer content(std::string(CATALIVE_SOURCE_DIR) + "/samples/server");
   exetest::ContentServer video(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost");
   const std::string contentUrl = content.url(), videoUrl = video.url();
   ASSERT_FALSE(contentUrl.empty());
   ASSERT_FALSE(videoUrl.empty());
-  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
-                             "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
-                             "/samples/camera/box-still.json --content-url " + contentUrl + "/ --video-url " + videoUrl;
-  const auto videoScript = WriteScript("video-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"},
+  const auto videoScript = WriteScript(std::string("video-script-") + p.name + ".json",
+                                       R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"},
       {"after": "ShowVideoPlayerMessage", "wait": 0.2, "quit": true}])");
-  struct Profile {
-    const char* screen;
-    const char* name;
-    const char* height;
-  } profiles[] = {{"640x320", "Low", "240"}, {"720x480", "Medium", "480"}, {"1080x1920", "High", "720"}};
-  for (const auto& p : profiles) {
-    const RunResult run = RunCatalive(common + " --screen " + p.screen + " --script " + videoScript.string());
-    if (run.exitCode != 0) {
-      // The end of the run's output says why the app failed.
-      std::string tail;
-      for (size_t i = run.lines.size() > 40 ? run.lines.size() - 40 : 0; i < run.lines.size(); ++i) tail += run.lines[i] + "\n";
-      ADD_FAILURE() << p.name << ": exit code " << run.exitCode << "; the run ended with\n" << tail;
-    }
-    const std::string rendition = std::string("http://videos.catalive.example/media/video_box-") + p.height + ".mp4";
-    const size_t selected = IndexOf(run, std::string("Selected (format:mpeg4, profile=") + p.name + ") video=" + rendition);
-    EXPECT_LT(selected, run.lines.size()) << p.name << "\n" << ::testing::PrintToString(run.lines);
-    EXPECT_LT(IndexOf(run, "videoURL= " + videoUrl + "/meta/VIDEO_BOX.js is the value!"), selected) << p.name;
-    EXPECT_LT(selected, IndexOf(run, "[bus] ShowVideoPlayerMessage")) << p.name;
+  const RunResult run = RunCatalive(BoxPageArgs(contentUrl, videoUrl) + " --screen " + p.screen + " --script " + videoScript.string());
+  if (run.exitCode != 0) {
+    // The end of the run's output says why the app failed.
+    std::string tail;
+    for (size_t i = run.lines.size() > 40 ? run.lines.size() - 40 : 0; i < run.lines.size(); ++i) tail += run.lines[i] + "\n";
+    ADD_FAILURE() << p.name << ": exit code " << run.exitCode << "; the run ended with\n" << tail;
   }
+  const std::string rendition = std::string("http://videos.catalive.example/media/video_box-") + p.height + ".mp4";
+  const size_t selected = IndexOf(run, std::string("Selected (format:mpeg4, profile=") + p.name + ") video=" + rendition);
+  EXPECT_LT(selected, run.lines.size()) << p.name << "\n" << ::testing::PrintToString(run.lines);
+  EXPECT_LT(IndexOf(run, "videoURL= " + videoUrl + "/meta/VIDEO_BOX.js is the value!"), selected) << p.name;
+  EXPECT_LT(selected, IndexOf(run, "[bus] ShowVideoPlayerMessage")) << p.name;
+  std::filesystem::remove(videoScript);
+}
 
+INSTANTIATE_TEST_SUITE_P(Profiles, VideoRenditionExeTest,
+                         ::testing::Values(Profile{"640x320", "Low", "240"}, Profile{"720x480", "Medium", "480"},
+                                           Profile{"1080x1920", "High", "720"}),
+                         [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+
+// The box page's store button: its link is logged and not opened without --open-urls.
+TEST(DesktopRunExeTest, TheStoreButtonLogsItsLink) {
+  exetest::ContentServer content(std::string(CATALIVE_SOURCE_DIR) + "/samples/server");
+  exetest::ContentServer video(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost");
+  ASSERT_FALSE(content.url().empty());
+  ASSERT_FALSE(video.url().empty());
   const auto storeScript = WriteScript("store-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "SHOP_BOX"},
       {"after": "Open app store link", "wait": 0.2, "quit": true}])");
-  const RunResult store = RunCatalive(common + " --screen 360x640 --script " + storeScript.string());
+  const RunResult store = RunCatalive(BoxPageArgs(content.url(), video.url()) + " --screen 360x640 --script " + storeScript.string());
   EXPECT_EQ(store.exitCode, 0);
   bool logged = false;
   bool kept = false;
@@ -262,9 +283,6 @@ TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreBut
   }
   EXPECT_TRUE(logged) << ::testing::PrintToString(store.lines);
   EXPECT_TRUE(kept);
-  content.Stop();
-  video.Stop();
-  std::filesystem::remove(videoScript);
   std::filesystem::remove(storeScript);
 }
 
