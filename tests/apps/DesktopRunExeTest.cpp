@@ -286,21 +286,28 @@ TEST(DesktopRunExeTest, TheStoreButtonLogsItsLink) {
   std::filesystem::remove(storeScript);
 }
 
-// A newer farm on the server replaces the stored one; a newer one cut mid-download fails with the
-// failure path and leaves the stored copy and its version as they were.
-TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStoredCopy) {
-  namespace fs = std::filesystem;
-  const auto tree = TempDir("scenario-tree");
-  fs::remove_all(tree);
-  fs::create_directories(tree / "0.1.0");
-  fs::copy(fs::path(CATALIVE_SOURCE_DIR) / "samples/server/0.1.0", tree / "0.1.0", fs::copy_options::recursive);
-  auto setVersion = [&](const char* text) {
-    FILE* f = std::fopen((tree / "0.1.0/Android/farm.version").c_str(), "w");
+// A copy of the sample server tree whose farm version a test sets, and a data folder of its own.
+class ScenarioUpdateExeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::remove_all(tree_);
+    fs::remove_all(data_);
+    fs::create_directories(tree_ / "0.1.0");
+    fs::copy(fs::path(CATALIVE_SOURCE_DIR) / "samples/server/0.1.0", tree_ / "0.1.0", fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(tree_);
+    std::filesystem::remove_all(data_);
+    std::filesystem::remove(script_);
+  }
+  void SetVersion(const char* text) {
+    FILE* f = std::fopen((tree_ / "0.1.0/Android/farm.version").c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(text, f);
     std::fclose(f);
-  };
-  auto readFile = [](const fs::path& path) {
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
     std::string text;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return text;
@@ -308,51 +315,61 @@ TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStored
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
     std::fclose(f);
     return text;
-  };
-  const auto script = WriteScript("update-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
-      {"after": "Loading scene complete", "wait": 1, "quit": true}])");
-  const auto cutScript = WriteScript("cut-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
-      {"after": "Failed Loading Scenario", "wait": 1, "quit": true}])");
-  const auto data = TempDir("update-data");
-  fs::remove_all(data);
-  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
-                             "--screen 360x640 --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) + "/samples/camera/building-still.json --script " +
-                             script.string() + " --content-url ";
+  }
+  // A tap on the farm, then quit a second after the line `end`.
+  RunResult TapTheFarm(const std::string& url, const std::string& end) {
+    script_ = WriteScript("update-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
+      {"after": ")" + end + R"(", "wait": 1, "quit": true}])");
+    return RunCatalive("--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
+                       "--screen 360x640 --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+                           "/samples/camera/building-still.json --script " + script_.string() + " --content-url " + url + "/",
+                       data_);
+  }
 
-  setVersion("1");
-  exetest::ContentServer server(tree.string());
-  const std::string url = server.url();
-  ASSERT_FALSE(url.empty());
-  const RunResult first = RunCatalive(common + url + "/", data);
+  const std::filesystem::path tree_ = TempDir("scenario-tree"), data_ = TempDir("update-data");
+  std::filesystem::path script_;
+};
+
+// A newer farm on the server replaces the stored one.
+TEST_F(ScenarioUpdateExeTest, ANewerScenarioIsDownloadedAndReplacesTheStoredOne) {
+  SetVersion("1");
+  exetest::ContentServer server(tree_.string());
+  ASSERT_FALSE(server.url().empty());
+  const RunResult first = TapTheFarm(server.url(), "Loading scene complete");
   EXPECT_LT(IndexOf(first, "Loaded Scene Farm"), first.lines.size()) << ::testing::PrintToString(first.lines);
-  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "1");
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.version"), "1");
 
-  setVersion("2");
-  const RunResult update = RunCatalive(common + url + "/", data);
+  SetVersion("2");
+  const RunResult update = TapTheFarm(server.url(), "Loading scene complete");
   EXPECT_LT(IndexOf(update, "(local) download.text= 1"), IndexOf(update, "(web) download.text= 2"));
   EXPECT_LT(IndexOf(update, "Updating bundle from server."), update.lines.size()) << ::testing::PrintToString(update.lines);
   EXPECT_LT(IndexOf(update, "Loaded Scene Farm"), update.lines.size());
-  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
-  const std::string stored = readFile(data / "AssetBundles/farm.pak3d");
-  server.Stop();
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.version"), "2");
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.pak3d"), ReadFile(tree_ / "0.1.0/Android/farm"));
+}
 
-  setVersion("3");
+// A newer farm cut mid-download fails with the failure path and leaves the stored copy and its
+// version, from a first download, as they were.
+TEST_F(ScenarioUpdateExeTest, ACutDownloadOfANewerScenarioLeavesTheStoredCopy) {
+  SetVersion("2");
+  {
+    exetest::ContentServer server(tree_.string());
+    ASSERT_FALSE(server.url().empty());
+    const RunResult first = TapTheFarm(server.url(), "Loading scene complete");
+    EXPECT_LT(IndexOf(first, "Loaded Scene Farm"), first.lines.size()) << ::testing::PrintToString(first.lines);
+    EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.version"), "2");
+  }
+  const std::string stored = ReadFile(data_ / "AssetBundles/farm.pak3d");
+  SetVersion("3");
   // The version files are shorter than the cut, so only the bundle itself is cut.
-  exetest::ContentServer cutServer(tree.string(), "--drop-after-bytes 1000");
-  const std::string cutUrl = cutServer.url();
-  ASSERT_FALSE(cutUrl.empty());
-  std::string cutArgs = common + cutUrl + "/";
-  cutArgs.replace(cutArgs.find(script.string()), script.string().size(), cutScript.string());
-  const RunResult cut = RunCatalive(cutArgs, data);
+  exetest::ContentServer cutServer(tree_.string(), "--drop-after-bytes 1000");
+  ASSERT_FALSE(cutServer.url().empty());
+  const RunResult cut = TapTheFarm(cutServer.url(), "Failed Loading Scenario");
+  EXPECT_LT(IndexOf(cut, "Updating bundle from server."), cut.lines.size()) << ::testing::PrintToString(cut.lines);
   EXPECT_LT(IndexOf(cut, "Bundle loading failed."), cut.lines.size()) << ::testing::PrintToString(cut.lines);
   EXPECT_LT(IndexOf(cut, " Failed Loading Scenario Farm"), cut.lines.size());
-  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
-  EXPECT_EQ(readFile(data / "AssetBundles/farm.pak3d"), stored);
-  cutServer.Stop();
-  fs::remove_all(tree);
-  fs::remove_all(data);
-  fs::remove(script);
-  fs::remove(cutScript);
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.version"), "2");
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.pak3d"), stored);
 }
 
 }  // namespace
