@@ -17,7 +17,6 @@
 #include "ui/UIWidgets.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -62,13 +61,13 @@ class FoundPageDrawTest : public AppTestHost {
     ASSERT_TRUE(DesktopRun::Start(o, clock_));
   }
 
-  // Real time passes for the loopback transfers while the manual clock steps 1/30 s frames.
+  // Frames of 1/30 s until the page is found, each after the loopback transfers the last one started
+  // have ended (as the desktop run's manual clock does), for at most a minute of app time.
   bool RunUntilFound() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!log_.ContainsFragment("OnTargetFoundHandler")) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+    for (int frame = 0; !log_.ContainsFragment("OnTargetFoundHandler"); ++frame) {
+      if (frame > 60 * 30) return false;
+      EXPECT_TRUE(engine::WebClient::WaitUntilSettled(std::chrono::seconds(60)));
       Frames(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
   }
