@@ -49,6 +49,8 @@ class SyntheticScript {
   // Draws frame `index` (BGR) and fills the truth of every page (not of the pictures that are no targets).
   cv::Mat Render(int index, std::vector<PageTruth>* truth) const;
 
+  // tilt turns the page about an axis in its plane at tiltAxis degrees (0 = horizontal); a positive tilt
+  // about the horizontal brings the top edge nearer the camera.
   struct Keyframe {
     int frame = 0;
     double x = 0.5, y = 0.5, scale = 1.0, tilt = 0, tiltAxis = 0, roll = 0;
