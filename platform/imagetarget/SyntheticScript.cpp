@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -391,6 +392,21 @@ cv::Rect WarpBounds(const cv::Matx33d& h, cv::Size src, cv::Size frame) {
   return cv::Rect(cv::Point(int(x0), int(y0)), cv::Point(int(x1), int(y1))) & whole;
 }
 
+// out = canvas + noise, rounded to the nearest and clipped to 0..255, as adding and converting would.
+void AddAndRound(const float* canvas, const float* noise, uchar* out, int count) {
+  int i = 0;
+#if CV_SIMD128
+  for (; i + 16 <= count; i += 16) {
+    const cv::v_int32x4 a = cv::v_round(cv::v_load(canvas + i) + cv::v_load(noise + i));
+    const cv::v_int32x4 b = cv::v_round(cv::v_load(canvas + i + 4) + cv::v_load(noise + i + 4));
+    const cv::v_int32x4 c = cv::v_round(cv::v_load(canvas + i + 8) + cv::v_load(noise + i + 8));
+    const cv::v_int32x4 d = cv::v_round(cv::v_load(canvas + i + 12) + cv::v_load(noise + i + 12));
+    cv::v_store(out + i, cv::v_pack_u(cv::v_pack(a, b), cv::v_pack(c, d)));
+  }
+#endif
+  for (; i < count; ++i) out[i] = cv::saturate_cast<uchar>(canvas[i] + noise[i]);
+}
+
 // canvas = canvas * (1 - mask) + layer: the warped layer is already weighted by coverage at its edge.
 void Composite(cv::Mat canvas, const cv::Mat& layer, const cv::Mat& mask) {
   for (int y = 0; y < canvas.rows; ++y) {
@@ -678,10 +694,7 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
     // Noise added and the frame rounded in one pass, read straight from the (possibly shared) scene.
     out.create(size_, CV_8UC3);
     for (int y = 0; y < size_.height; ++y) {
-      const float* c = canvas.ptr<float>(y);
-      const float* n = cache.noise.ptr<float>(y);
-      uchar* o = out.ptr<uchar>(y);
-      for (int x = 0; x < 3 * size_.width; ++x) o[x] = cv::saturate_cast<uchar>(c[x] + n[x]);
+      AddAndRound(canvas.ptr<float>(y), cache.noise.ptr<float>(y), out.ptr<uchar>(y), 3 * size_.width);
     }
   } else {
     canvas.convertTo(out, CV_8UC3);
