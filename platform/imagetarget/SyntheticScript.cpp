@@ -520,19 +520,40 @@ std::shared_ptr<const SyntheticScript::Scene> SyntheticScript::DrawScene(double 
         }
       }
     }
+    cv::Mat shape;
+    cv::Rect hand;  // everything the hand does changes the frame only near it and its shadow
     if (e->hand.on) {
       if (hands.empty()) hands = cv::Mat::zeros(size_, CV_32F);
-      cv::Mat shape = cv::Mat::zeros(size_, CV_32F);
+      shape = cv::Mat::zeros(size_, CV_32F);
       DrawHand(shape, e->hand, time, 1.0);
+      hand = cv::boundingRect(shape > 0);
+    }
+    if (!hand.empty()) {
       if (e->hand.shadow > 0) {
         // The shadow: the same shape, offset away from the light and softened.
         cv::Mat shadow;
         const cv::Matx23d shift(1, 0, e->hand.shadowX * size_.width, 0, 1, e->hand.shadowY * size_.height);
         cv::warpAffine(shape, shadow, cv::Mat(shift), size_);
-        if (e->hand.shadowBlur > 0) cv::GaussianBlur(shadow, shadow, cv::Size(), e->hand.shadowBlur);
-        cv::Mat keep = cv::Scalar::all(1.0) - shadow * e->hand.shadow, keep3;
-        cv::merge(std::vector<cv::Mat>{keep, keep, keep}, keep3);
-        cv::multiply(canvas, keep3, canvas);
+        // The blur's reach (OpenCV's kernel for float images spans four sigmas each way).
+        const int reach = e->hand.shadowBlur > 0 ? (cvRound(e->hand.shadowBlur * 8 + 1) | 1) / 2 : 0;
+        const int margin = reach + 3;
+        const cv::Rect around = cv::Rect(int(std::floor(hand.x + shift(0, 2))) - margin,
+                                         int(std::floor(hand.y + shift(1, 2))) - margin, hand.width + 2 * margin,
+                                         hand.height + 2 * margin) &
+                                cv::Rect(0, 0, size_.width, size_.height);
+        if (!around.empty()) {
+          // Blurred in place over `around`, reading the shadow beyond it as the whole frame's blur would.
+          cv::Mat soft = shadow(around);
+          if (e->hand.shadowBlur > 0) {
+            cv::Mat blurred;
+            cv::GaussianBlur(soft, blurred, cv::Size(), e->hand.shadowBlur);
+            soft = blurred;
+          }
+          cv::Mat keep = cv::Scalar::all(1.0) - soft * e->hand.shadow, keep3;
+          cv::merge(std::vector<cv::Mat>{keep, keep, keep}, keep3);
+          cv::Mat lit = canvas(around);
+          cv::multiply(lit, keep3, lit);
+        }
       }
       // Skin with soft shading across the hand, so it has no texture of its own.
       if (cache.skin.empty()) {
@@ -545,10 +566,11 @@ std::shared_ptr<const SyntheticScript::Scene> SyntheticScript::DrawScene(double 
           }
         }
       }
-      cv::Mat shape3;
-      cv::merge(std::vector<cv::Mat>{shape, shape, shape}, shape3);
-      canvas = canvas.mul(cv::Scalar::all(1.0) - shape3) + cache.skin.mul(shape3);
-      hands = cv::max(hands, shape);
+      cv::Mat shape3, covered = canvas(hand), coverage = hands(hand);
+      cv::merge(std::vector<cv::Mat>{shape(hand), shape(hand), shape(hand)}, shape3);
+      cv::Mat skinned = covered.mul(cv::Scalar::all(1.0) - shape3) + cache.skin(hand).mul(shape3);
+      skinned.copyTo(covered);
+      cv::max(coverage, shape(hand), coverage);
     }
     for (const auto& o : e->occluders) {
       if (hands.empty()) hands = cv::Mat::zeros(size_, CV_32F);
