@@ -3,7 +3,8 @@
 // button tapped by a script), then frames of the manual clock, each with a new synthetic camera frame, AR
 // tracking of the page, the scene's logic (kit, tweens, physics, animators, particles, UI) and drawing on
 // llvmpipe offscreen, timed until the GPU is done. Run under `taskset -c 0,1` with LP_NUM_THREADS=2 for a
-// two-core machine's figures.
+// two-core machine's figures. The synthetic camera drawing its frame is counted apart (camera_ms): a phone's
+// camera delivers frames for free, so frame_without_camera_ms is the figure to hold against 16.7 ms.
 
 #include "DesktopRun.h"
 #include "catalive-server/ContentServer.h"
@@ -31,12 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kDt = 1.0 / 30.0;
 
-// Steps frames (real time passing for the loopback transfers) until the condition holds.
-bool RunUntil(const std::function<bool()>& done, int seconds) {
+// Steps frames (real time passing for the loopback transfers) until the condition holds; `each` sees every
+// frame stepped.
+bool RunUntil(const std::function<bool()>& done, int seconds, const std::function<void()>& each = {}) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     engine::Engine::StepFrames(1, kDt);
+    if (each) each();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
@@ -75,8 +78,22 @@ void BM_WholeFrameKitOnTrackedPage1280x720(benchmark::State& state) {
     state.SkipWithError("the desktop run did not start");
     return;
   }
+  // Until the page is first tracked the engine recognises; count those frames and their recognition time.
+  auto& ar = imagetarget::ArEngine::Instance();
+  int searchFrames = 0;
+  double searchMs = 0;
+  bool found = false;
+  auto watchSearch = [&] {
+    if (found) return;
+    const imagetarget::FrameResult& r = ar.LastResult();
+    if (r.recognitionRan) {
+      ++searchFrames;
+      searchMs += r.recognitionMs;
+    }
+    found = !r.targets.empty();
+  };
   // Placed, shown, and past its tilt: the showcase stands on the page and runs (spinner, patterns, lamp).
-  const bool shown = RunUntil([&] { return engine::SceneObject::Find("Content_Kit") != nullptr; }, 120);
+  const bool shown = RunUntil([&] { return engine::SceneObject::Find("Content_Kit") != nullptr; }, 120, watchSearch);
   if (!shown) {
     DesktopRun::Stop();
     state.SkipWithError("the kit scenario was not shown on the page");
@@ -86,9 +103,8 @@ void BM_WholeFrameKitOnTrackedPage1280x720(benchmark::State& state) {
   glFinish();
 
   auto& rs = render::RenderSystem::Instance();
-  auto& ar = imagetarget::ArEngine::Instance();
-  double whole = 0, wait = 0, arMs = 0, prepare = 0, submit = 0;
-  int tracked = 0;
+  double whole = 0, wait = 0, camera = 0, arMs = 0, recognition = 0, tracking = 0, prepare = 0, submit = 0;
+  int tracked = 0, recognised = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     engine::Engine::StepFrames(1, kDt);
@@ -97,21 +113,33 @@ void BM_WholeFrameKitOnTrackedPage1280x720(benchmark::State& state) {
     const auto t2 = std::chrono::steady_clock::now();
     whole += std::chrono::duration<double, std::milli>(t2 - t0).count();
     wait += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    arMs += ar.LastResult().totalMs;
+    camera += ar.LastCameraMs();
+    const imagetarget::FrameResult& r = ar.LastResult();
+    arMs += r.totalMs;
+    recognition += r.recognitionMs;
+    tracking += r.trackingMs;
+    recognised += r.recognitionRan ? 1 : 0;
     prepare += rs.timings().prepareMs;
     submit += rs.timings().submitMs;
-    tracked += ar.LastResult().targets.empty() ? 0 : 1;
+    tracked += r.targets.empty() ? 0 : 1;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["frame_ms"] = whole / n;
+  state.counters["camera_ms"] = camera / n;  // the synthetic camera drawing its frame
+  state.counters["frame_without_camera_ms"] = (whole - camera) / n;
   state.counters["ar_ms"] = arMs / n;
+  state.counters["ar_recognition_ms"] = recognition / n;
+  state.counters["ar_tracking_ms"] = tracking / n;
+  state.counters["recognition_share"] = recognised / n;  // frames in which recognition ran
+  state.counters["search_frames"] = searchFrames;        // frames recognising before the page was first found
+  state.counters["search_recognition_ms"] = searchFrames > 0 ? searchMs / searchFrames : 0;
   state.counters["prepare_ms"] = prepare / n;
   state.counters["submit_ms"] = submit / n;
   state.counters["gpu_wait_ms"] = wait / n;  // llvmpipe finishing the frame after it was submitted
-  // The rest of the frame: the synthetic camera making its frame, the logic, the camera image upload.
-  state.counters["other_ms"] = (whole - wait - arMs - prepare - submit) / n;
+  // The rest of the frame: the logic and the camera image upload.
+  state.counters["other_ms"] = (whole - wait - camera - arMs - prepare - submit) / n;
   state.counters["tracked_share"] = tracked / n;
-  state.counters["budget_16_7_ms"] = whole / n <= 16.7 ? 1 : 0;
+  state.counters["budget_16_7_ms"] = (whole - camera) / n <= 16.7 ? 1 : 0;
   DesktopRun::Stop();
   fs::remove_all(work);
 }

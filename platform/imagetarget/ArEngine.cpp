@@ -13,6 +13,7 @@
 #include <opencv2/core/version.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 namespace imagetarget {
 
@@ -77,7 +78,10 @@ void ArEngine::Unregister(ImageTargetBehaviour& target) {
 void ArEngine::OnFrame() {
   if (!started_ || paused_ || !camera_ || cameraEnded_) return;
   CameraFrame frame;
-  if (!camera_->Read(frame)) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool read = camera_->Read(frame);
+  lastCameraMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!read) {
     cameraEnded_ = true;  // the source has said why, once
     return;
   }

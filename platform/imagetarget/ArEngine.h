@@ -60,6 +60,8 @@ class ArEngine {
   // with the camera's next frame; tests call it with frames of their own.
   void ProcessFrame(const cv::Mat& frame, double timestamp);
   const FrameResult& LastResult() const { return *lastResult_; }
+  // Time the camera source took to deliver the last frame the hook read (a synthetic camera draws it).
+  double LastCameraMs() const { return lastCameraMs_; }
   // The camera frame last processed, for drawing it behind the scene: 8-bit pixels (3 channels in
   // blue, green, red order, or 1 for grey), rows from the top; the id changes with every frame.
   struct FrameView {
@@ -84,6 +86,7 @@ class ArEngine {
   std::unique_ptr<FrameResult> lastResult_;
   std::unique_ptr<cv::Mat> lastFrame_;
   unsigned long long frameId_ = 0;
+  double lastCameraMs_ = 0;
   std::string cameraSource_;
   std::vector<engine::Ref<ImageTargetBehaviour>> targets_;
   std::string popupText_;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -212,6 +213,7 @@ std::optional<SyntheticScript> SyntheticScript::FromJsonText(const std::string& 
         if (!pictures.empty()) DrawClutter(s.background_, pictures, count, s.seed_);
       }
     }
+    s.background_.convertTo(s.background_, CV_32FC3);  // every scene starts from it
 
     for (const auto& p : j.at("pages")) {
       Page page;
@@ -361,106 +363,229 @@ cv::Matx33d SyntheticScript::PageHomography(const Page& page, const Keyframe& k)
   return hm * (1.0 / hm(2, 2));
 }
 
-cv::Mat SyntheticScript::DrawScene(double time, int frameIndex, const std::vector<const Effect*>& active, bool hidePages,
-                                   std::vector<cv::Mat>* pageMasks, cv::Mat* handMask) const {
-  cv::Mat canvas;
-  background_.convertTo(canvas, CV_32FC3);
-  cv::Mat pagesMask = cv::Mat::zeros(size_, CV_32F);
+namespace {
+
+bool Drifts(const SyntheticScript::Effect& e) {
+  return (e.hand.on && (e.hand.moveX != 0 || e.hand.moveY != 0)) ||
+         (e.highlight.on && (e.highlight.moveX != 0 || e.highlight.moveY != 0));
+}
+
+// The frame pixels that warping an image of size `src` by `h` can touch, bilinear reach included; the whole
+// frame when part of the image lies behind the camera.
+cv::Rect WarpBounds(const cv::Matx33d& h, cv::Size src, cv::Size frame) {
+  const cv::Rect whole(0, 0, frame.width, frame.height);
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  const double w = src.width, hh = src.height;
+  for (const cv::Point2d p : {cv::Point2d(-1, -1), cv::Point2d(w, -1), cv::Point2d(w, hh), cv::Point2d(-1, hh)}) {
+    const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
+    if (!(q[2] > 1e-9)) return whole;
+    x0 = std::min(x0, q[0] / q[2]);
+    x1 = std::max(x1, q[0] / q[2]);
+    y0 = std::min(y0, q[1] / q[2]);
+    y1 = std::max(y1, q[1] / q[2]);
+  }
+  // Two pixels of slack for the warp's fixed-point coordinates.
+  x0 = std::clamp(std::floor(x0) - 2, -1.0, double(frame.width));
+  y0 = std::clamp(std::floor(y0) - 2, -1.0, double(frame.height));
+  x1 = std::clamp(std::ceil(x1) + 3, -1.0, double(frame.width));
+  y1 = std::clamp(std::ceil(y1) + 3, -1.0, double(frame.height));
+  return cv::Rect(cv::Point(int(x0), int(y0)), cv::Point(int(x1), int(y1))) & whole;
+}
+
+// out = canvas + noise, rounded to the nearest and clipped to 0..255, as adding and converting would.
+void AddAndRound(const float* canvas, const float* noise, uchar* out, int count) {
+  int i = 0;
+#if CV_SIMD128
+  for (; i + 16 <= count; i += 16) {
+    const cv::v_int32x4 a = cv::v_round(cv::v_load(canvas + i) + cv::v_load(noise + i));
+    const cv::v_int32x4 b = cv::v_round(cv::v_load(canvas + i + 4) + cv::v_load(noise + i + 4));
+    const cv::v_int32x4 c = cv::v_round(cv::v_load(canvas + i + 8) + cv::v_load(noise + i + 8));
+    const cv::v_int32x4 d = cv::v_round(cv::v_load(canvas + i + 12) + cv::v_load(noise + i + 12));
+    cv::v_store(out + i, cv::v_pack_u(cv::v_pack(a, b), cv::v_pack(c, d)));
+  }
+#endif
+  for (; i < count; ++i) out[i] = cv::saturate_cast<uchar>(canvas[i] + noise[i]);
+}
+
+// canvas = canvas * (1 - mask) + layer: the warped layer is already weighted by coverage at its edge.
+void Composite(cv::Mat canvas, const cv::Mat& layer, const cv::Mat& mask) {
+  for (int y = 0; y < canvas.rows; ++y) {
+    float* c = canvas.ptr<float>(y);
+    const uchar* l = layer.ptr<uchar>(y);
+    const float* m = mask.ptr<float>(y);
+    for (int x = 0; x < canvas.cols; ++x) {
+      const float keep = 1.0f - m[x];
+      for (int k = 0; k < 3; ++k) c[3 * x + k] = c[3 * x + k] * keep + float(l[3 * x + k]);
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const SyntheticScript::Scene> SyntheticScript::SceneAt(double time, int frameIndex,
+                                                                         const std::vector<const Effect*>& active,
+                                                                         bool hidePages, Cache& cache) const {
+  SceneKey key;
+  key.active = active;
+  key.shown.reserve(pages_.size());
   for (const auto& page : pages_) {
     Keyframe k = StateAt(page, time);
     // Shown or hidden for the whole exposure, as the frame's own instant says, so the truth holds.
     k.hidden = StateAt(page, frameIndex).hidden;
-    // The printed picture's homography; the paper margin lies around it.
-    const cv::Matx33d hm = PageHomography(page, k) * cv::Matx33d(1, 0, -page.marginPx, 0, 1, -page.marginPx, 0, 0, 1);
-    const Corners quad = detail::TransformCorners(hm, detail::ImageCorners(page.image.size()));
-    cv::Mat mask;
-    if (k.hidden || hidePages || detail::QuadAreaInsideFrame(quad, size_) <= 0) {
-      if (pageMasks) pageMasks->push_back(mask);
-      continue;
+    cv::Matx33d hm = cv::Matx33d::zeros();
+    if (!k.hidden && !hidePages) {
+      // The printed picture's homography; the paper margin lies around it.
+      hm = PageHomography(page, k) * cv::Matx33d(1, 0, -page.marginPx, 0, 1, -page.marginPx, 0, 0, 1);
+      const Corners quad = detail::TransformCorners(hm, detail::ImageCorners(page.image.size()));
+      if (detail::QuadAreaInsideFrame(quad, size_) <= 0) hm = cv::Matx33d::zeros();
     }
+    key.shown.push_back(hm);
+  }
+  for (const Effect* e : active) {
+    if (Drifts(*e)) key.time = time;
+  }
+  if (cache.key && *cache.key == key) return cache.scene;
+  cache.scene = DrawScene(time, active, key.shown, cache);
+  cache.key = std::move(key);
+  return cache.scene;
+}
+
+std::shared_ptr<const SyntheticScript::Scene> SyntheticScript::DrawScene(double time,
+                                                                           const std::vector<const Effect*>& active,
+                                                                           const std::vector<cv::Matx33d>& shown,
+                                                                           Cache& cache) const {
+  auto scene = std::make_shared<Scene>();
+  cv::Mat& canvas = scene->canvas;
+  canvas = background_.clone();
+  scene->pages.resize(pages_.size());
+  cache.pageOnes.resize(pages_.size());
+  cache.pageSmall.resize(pages_.size());
+  cv::Rect pagesRoi;  // where any page is drawn
+  for (size_t p = 0; p < pages_.size(); ++p) {
+    const Page& page = pages_[p];
+    const cv::Matx33d& hm = shown[p];
+    if (hm == cv::Matx33d::zeros()) continue;
+    const Corners quad = detail::TransformCorners(hm, detail::ImageCorners(page.image.size()));
     // Shrink the page before warping when it is drawn small, so the warp does not alias.
     const double area = std::abs(detail::QuadArea(quad));
     const double scale = std::sqrt(area / double(page.image.total()));
-    cv::Mat src = page.image;
+    cv::Mat src = page.image, ones;
     cv::Matx33d srcToFrame = hm;
     if (scale < 0.75) {
       const double f = std::clamp(scale * 1.3, 0.02, 1.0);
-      cv::resize(page.image, src, cv::Size(std::max(2, int(std::lround(page.image.cols * f))),
-                                           std::max(2, int(std::lround(page.image.rows * f)))),
-                 0, 0, cv::INTER_AREA);
+      const cv::Size small(std::max(2, int(std::lround(page.image.cols * f))), std::max(2, int(std::lround(page.image.rows * f))));
+      if (cache.pageSmall[p].size() != small) cv::resize(page.image, cache.pageSmall[p], small, 0, 0, cv::INTER_AREA);
+      src = cache.pageSmall[p];
       srcToFrame = hm * detail::ScaledToOriginal(double(src.cols) / page.image.cols, double(src.rows) / page.image.rows);
+      ones = cv::Mat(src.size(), CV_32F, cv::Scalar(1.0));
+    } else {
+      if (cache.pageOnes[p].empty()) cache.pageOnes[p] = cv::Mat(page.image.size(), CV_32F, cv::Scalar(1.0));
+      ones = cache.pageOnes[p];
     }
-    cv::Mat layer;
-    cv::warpPerspective(src, layer, cv::Mat(srcToFrame), size_, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-    cv::warpPerspective(cv::Mat(src.size(), CV_32F, cv::Scalar(1.0)), mask, cv::Mat(srcToFrame), size_,
-                        cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-    cv::Mat layerF, mask3;
-    layer.convertTo(layerF, CV_32FC3);
-    cv::merge(std::vector<cv::Mat>{mask, mask, mask}, mask3);
-    // The warped layer is already weighted by coverage at the page's edge (zero border), like the mask.
-    canvas = canvas.mul(cv::Scalar::all(1.0) - mask3) + layerF;
-    pagesMask = cv::max(pagesMask, mask);
-    if (pageMasks) pageMasks->push_back(mask);
+    // Only the part of the frame the page can reach is warped; elsewhere its layer and coverage are zero.
+    const cv::Rect roi = WarpBounds(srcToFrame, src.size(), size_);
+    if (roi.empty()) continue;
+    const cv::Mat toRoi(cv::Matx33d(1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1) * srcToFrame);
+    cv::Mat layer, mask;
+    cv::warpPerspective(src, layer, toRoi, roi.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    cv::warpPerspective(ones, mask, toRoi, roi.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    Composite(canvas(roi), layer, mask);
+    scene->pages[p] = PageLayer{roi, mask};
+    pagesRoi = pagesRoi.empty() ? roi : (pagesRoi | roi);
   }
-  cv::Mat hands = cv::Mat::zeros(size_, CV_32F);
+  cv::Mat pagesMask;  // the pages' coverage over pagesRoi, made when a highlight needs it
+  auto& hands = scene->hands;
   for (const Effect* e : active) {
     const Highlight& hl = e->highlight;
-    if (hl.on && cv::countNonZero(pagesMask) > 0) {
+    if (hl.on && !pagesRoi.empty() && pagesMask.empty()) {
+      pagesMask = cv::Mat::zeros(pagesRoi.size(), CV_32F);
+      for (const PageLayer& layer : scene->pages) {
+        if (layer.mask.empty()) continue;
+        cv::Mat part = pagesMask(layer.roi - pagesRoi.tl());
+        cv::max(part, layer.mask, part);
+      }
+    }
+    if (hl.on && !pagesMask.empty() && cv::countNonZero(pagesMask) > 0) {
       // Glossy paper: a bright spot, only where there is paper.
       const double sigma = hl.radius * size_.height;
       const cv::Point2d c((hl.x + hl.moveX * time) * size_.width, (hl.y + hl.moveY * time) * size_.height);
-      cv::Mat spot(size_, CV_32F);
-      for (int y = 0; y < size_.height; ++y) {
-        float* row = spot.ptr<float>(y);
+      for (int y = pagesRoi.y; y < pagesRoi.br().y; ++y) {
+        cv::Vec3f* row = canvas.ptr<cv::Vec3f>(y);
+        const float* paper = pagesMask.ptr<float>(y - pagesRoi.y) - pagesRoi.x;
         const double dy2 = (y - c.y) * (y - c.y);
-        for (int x = 0; x < size_.width; ++x) {
-          row[x] = float(hl.strength * std::exp(-((x - c.x) * (x - c.x) + dy2) / (2 * sigma * sigma)));
+        for (int x = pagesRoi.x; x < pagesRoi.br().x; ++x) {
+          if (paper[x] == 0) continue;
+          const float spot = float(hl.strength * std::exp(-((x - c.x) * (x - c.x) + dy2) / (2 * sigma * sigma))) * paper[x];
+          row[x] += cv::Vec3f(spot, spot, spot);
         }
       }
-      spot = spot.mul(pagesMask);
-      cv::Mat spot3;
-      cv::merge(std::vector<cv::Mat>{spot, spot, spot}, spot3);
-      canvas += spot3;
     }
+    cv::Mat shape;
+    cv::Rect hand;  // everything the hand does changes the frame only near it and its shadow
     if (e->hand.on) {
-      cv::Mat shape = cv::Mat::zeros(size_, CV_32F);
+      if (hands.empty()) hands = cv::Mat::zeros(size_, CV_32F);
+      shape = cv::Mat::zeros(size_, CV_32F);
       DrawHand(shape, e->hand, time, 1.0);
+      hand = cv::boundingRect(shape > 0);
+    }
+    if (!hand.empty()) {
       if (e->hand.shadow > 0) {
         // The shadow: the same shape, offset away from the light and softened.
         cv::Mat shadow;
         const cv::Matx23d shift(1, 0, e->hand.shadowX * size_.width, 0, 1, e->hand.shadowY * size_.height);
         cv::warpAffine(shape, shadow, cv::Mat(shift), size_);
-        if (e->hand.shadowBlur > 0) cv::GaussianBlur(shadow, shadow, cv::Size(), e->hand.shadowBlur);
-        cv::Mat keep = cv::Scalar::all(1.0) - shadow * e->hand.shadow, keep3;
-        cv::merge(std::vector<cv::Mat>{keep, keep, keep}, keep3);
-        canvas = canvas.mul(keep3);
-      }
-      // Skin with soft shading across the hand, so it has no texture of its own.
-      cv::Mat skin(size_, CV_32FC3);
-      for (int y = 0; y < size_.height; ++y) {
-        cv::Vec3f* row = skin.ptr<cv::Vec3f>(y);
-        for (int x = 0; x < size_.width; ++x) {
-          const float shade = float(0.85 + 0.15 * std::sin(0.01 * x + 0.013 * y));
-          row[x] = cv::Vec3f(120.f, 150.f, 205.f) * shade;
+        // The blur's reach (OpenCV's kernel for float images spans four sigmas each way).
+        const int reach = e->hand.shadowBlur > 0 ? (cvRound(e->hand.shadowBlur * 8 + 1) | 1) / 2 : 0;
+        const int margin = reach + 3;
+        const cv::Rect around = cv::Rect(int(std::floor(hand.x + shift(0, 2))) - margin,
+                                         int(std::floor(hand.y + shift(1, 2))) - margin, hand.width + 2 * margin,
+                                         hand.height + 2 * margin) &
+                                cv::Rect(0, 0, size_.width, size_.height);
+        if (!around.empty()) {
+          // Blurred in place over `around`, reading the shadow beyond it as the whole frame's blur would.
+          cv::Mat soft = shadow(around);
+          if (e->hand.shadowBlur > 0) {
+            cv::Mat blurred;
+            cv::GaussianBlur(soft, blurred, cv::Size(), e->hand.shadowBlur);
+            soft = blurred;
+          }
+          cv::Mat keep = cv::Scalar::all(1.0) - soft * e->hand.shadow, keep3;
+          cv::merge(std::vector<cv::Mat>{keep, keep, keep}, keep3);
+          cv::Mat lit = canvas(around);
+          cv::multiply(lit, keep3, lit);
         }
       }
-      cv::Mat shape3;
-      cv::merge(std::vector<cv::Mat>{shape, shape, shape}, shape3);
-      canvas = canvas.mul(cv::Scalar::all(1.0) - shape3) + skin.mul(shape3);
-      hands = cv::max(hands, shape);
+      // Skin with soft shading across the hand, so it has no texture of its own.
+      if (cache.skin.empty()) {
+        cache.skin.create(size_, CV_32FC3);
+        for (int y = 0; y < size_.height; ++y) {
+          cv::Vec3f* row = cache.skin.ptr<cv::Vec3f>(y);
+          for (int x = 0; x < size_.width; ++x) {
+            const float shade = float(0.85 + 0.15 * std::sin(0.01 * x + 0.013 * y));
+            row[x] = cv::Vec3f(120.f, 150.f, 205.f) * shade;
+          }
+        }
+      }
+      cv::Mat shape3, covered = canvas(hand), coverage = hands(hand);
+      cv::merge(std::vector<cv::Mat>{shape(hand), shape(hand), shape(hand)}, shape3);
+      cv::Mat skinned = covered.mul(cv::Scalar::all(1.0) - shape3) + cache.skin(hand).mul(shape3);
+      skinned.copyTo(covered);
+      cv::max(coverage, shape(hand), coverage);
     }
     for (const auto& o : e->occluders) {
+      if (hands.empty()) hands = cv::Mat::zeros(size_, CV_32F);
       const cv::Rect r(int(o.x * size_.width), int(o.y * size_.height), int(o.width * size_.width),
                        int(o.height * size_.height));
       cv::rectangle(canvas, r, cv::Scalar::all(e->occluderGray), cv::FILLED);
       cv::rectangle(hands, r, cv::Scalar(1.0), cv::FILLED);
     }
   }
-  if (handMask) *handMask = hands;
-  return canvas;
+  return scene;
 }
 
 cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const {
+  Cache& cache = *cacheHolder_.cache;
+  std::lock_guard<std::mutex> hold(cache.lock);
   bool hidePages = false;
   std::vector<const Effect*> active;
   int subframes = 1;
@@ -475,15 +600,22 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
       }
     }
   }
-  // Sub-exposures spread over the open shutter, centred on the frame's own instant (the ground truth's).
-  std::vector<cv::Mat> masks;
-  cv::Mat handMask;
-  cv::Mat canvas = DrawScene(index, index, active, hidePages, &masks, &handMask);
+  // The scene at the frame's own instant (the ground truth's) is shared with the cache: it is copied
+  // before an effect changes it.
+  const std::shared_ptr<const Scene> centre = SceneAt(index, index, active, hidePages, cache);
+  cv::Mat canvas = centre->canvas;
+  bool owned = false;
+  auto writable = [&] {
+    if (!owned) canvas = canvas.clone();
+    owned = true;
+  };
+  // Sub-exposures spread over the open shutter, centred on the frame's own instant.
   if (subframes > 1 && exposure > 0) {
+    writable();
     for (int k = 0; k < subframes; ++k) {
       const double t = index + exposure * (double(k) / (subframes - 1) - 0.5);
       if (k == (subframes - 1) / 2 && subframes % 2 == 1) continue;  // the centre is drawn already
-      canvas += DrawScene(t, index, active, hidePages, nullptr, nullptr);
+      canvas += SceneAt(t, index, active, hidePages, cache)->canvas;
     }
     canvas *= 1.0 / (subframes % 2 == 1 ? subframes : subframes + 1);
   }
@@ -503,8 +635,9 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
       const double inside = detail::QuadAreaInsideFrame(t.corners, size_);
       t.drawn = drawn && inside > 0;
       t.visible = drawn && inside >= 0.5 * std::min(area, frameArea);
-      if (t.drawn && !masks[p].empty()) {
-        const double covered = cv::sum(masks[p].mul(handMask))[0], seen = cv::sum(masks[p])[0];
+      const PageLayer& layer = centre->pages[p];
+      if (t.drawn && !layer.mask.empty() && !centre->hands.empty()) {
+        const double covered = cv::sum(layer.mask.mul(centre->hands(layer.roi)))[0], seen = cv::sum(layer.mask)[0];
         t.occluded = seen > 0 ? covered / seen : 0;
       }
       truth->push_back(t);
@@ -515,12 +648,17 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
   bool bayer = false;
   int jpeg = 0;
   for (const Effect* e : active) {
-    if (e->defocus > 0) cv::GaussianBlur(canvas, canvas, cv::Size(), e->defocus);
+    if (e->defocus > 0) {
+      writable();
+      cv::GaussianBlur(canvas, canvas, cv::Size(), e->defocus);
+    }
     if (e->light != 1.0 || e->contrast != 1.0) {
+      writable();
       canvas = (canvas - cv::Scalar::all(128.0)) * e->contrast + cv::Scalar::all(128.0);
       canvas *= e->light;
     }
     if (e->blur >= 2) {
+      writable();
       const int len = int(std::lround(e->blur));
       cv::Mat kernel = cv::Mat::zeros(len | 1, len | 1, CV_32F);
       const int c = kernel.rows / 2;
@@ -532,16 +670,19 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
       cv::filter2D(canvas, canvas, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT);
     }
     if (e->vignette > 0) {
-      // Light falls off towards the corners with the square of the distance from the centre.
-      cv::Mat gain(size_, CV_32F);
-      const double cx = 0.5 * (size_.width - 1), cy = 0.5 * (size_.height - 1), r2 = cx * cx + cy * cy;
-      for (int y = 0; y < size_.height; ++y) {
-        float* row = gain.ptr<float>(y);
-        for (int x = 0; x < size_.width; ++x) row[x] = float(1.0 - e->vignette * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / r2);
+      writable();
+      if (cache.vignette != e->vignette) {
+        // Light falls off towards the corners with the square of the distance from the centre.
+        cv::Mat gain(size_, CV_32F);
+        const double cx = 0.5 * (size_.width - 1), cy = 0.5 * (size_.height - 1), r2 = cx * cx + cy * cy;
+        for (int y = 0; y < size_.height; ++y) {
+          float* row = gain.ptr<float>(y);
+          for (int x = 0; x < size_.width; ++x) row[x] = float(1.0 - e->vignette * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / r2);
+        }
+        cv::merge(std::vector<cv::Mat>{gain, gain, gain}, cache.vignetteGain);
+        cache.vignette = e->vignette;
       }
-      cv::Mat gain3;
-      cv::merge(std::vector<cv::Mat>{gain, gain, gain}, gain3);
-      canvas = canvas.mul(gain3);
+      cv::multiply(canvas, cache.vignetteGain, canvas);
     }
     noise = std::max(noise, e->noise);
     bayer = bayer || e->bayer;
@@ -561,20 +702,23 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
       }
     }
     if (noise > 0) {
-      cv::Mat n(size_, CV_32F);
-      rng.fill(n, cv::RNG::NORMAL, cv::Scalar(0), cv::Scalar(noise));
-      mosaic += n;
+      cache.noise.create(size_, CV_32F);
+      rng.fill(cache.noise, cv::RNG::NORMAL, cv::Scalar(0), cv::Scalar(noise));
+      mosaic += cache.noise;
     }
     cv::Mat raw;
     mosaic.convertTo(raw, CV_8U);
     // OpenCV names a Bayer pattern by the second row's second and third pixels: R G / G B is "BG".
     cv::cvtColor(raw, out, cv::COLOR_BayerBG2BGR);
-  } else {
-    if (noise > 0) {
-      cv::Mat n(size_, CV_32FC3);
-      rng.fill(n, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(noise));
-      canvas += n;
+  } else if (noise > 0) {
+    cache.noise.create(size_, CV_32FC3);
+    rng.fill(cache.noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(noise));
+    // Noise added and the frame rounded in one pass, read straight from the (possibly shared) scene.
+    out.create(size_, CV_8UC3);
+    for (int y = 0; y < size_.height; ++y) {
+      AddAndRound(canvas.ptr<float>(y), cache.noise.ptr<float>(y), out.ptr<uchar>(y), 3 * size_.width);
     }
+  } else {
     canvas.convertTo(out, CV_8UC3);
   }
   if (jpeg > 0) {
@@ -583,17 +727,25 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
     out = cv::imdecode(bytes, cv::IMREAD_COLOR);
   }
   if (truth) {
-    cv::Mat gray, clipped;
-    cv::cvtColor(out, gray, cv::COLOR_BGR2GRAY);
-    cv::compare(gray, 250, clipped, cv::CMP_GE);
-    clipped.convertTo(clipped, CV_32F, 1.0 / 255);
+    // White-clipped share of each page, counted where the page was drawn.
     size_t t = 0;
     for (size_t p = 0; p < pages_.size(); ++p) {
       if (!pages_[p].target) continue;
       PageTruth& pt = (*truth)[t++];
-      if (!pt.drawn || masks[p].empty()) continue;
-      const double seen = cv::sum(masks[p])[0];
-      pt.saturated = seen > 0 ? cv::sum(masks[p].mul(clipped))[0] / seen : 0;
+      const PageLayer& layer = centre->pages[p];
+      if (!pt.drawn || layer.mask.empty()) continue;
+      cv::Mat gray;
+      cv::cvtColor(out(layer.roi), gray, cv::COLOR_BGR2GRAY);
+      double seen = 0, clipped = 0;
+      for (int y = 0; y < gray.rows; ++y) {
+        const uchar* g = gray.ptr<uchar>(y);
+        const float* m = layer.mask.ptr<float>(y);
+        for (int x = 0; x < gray.cols; ++x) {
+          seen += m[x];
+          if (g[x] >= 250) clipped += m[x];
+        }
+      }
+      pt.saturated = seen > 0 ? clipped / seen : 0;
     }
   }
   return out;

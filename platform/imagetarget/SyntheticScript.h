@@ -6,6 +6,8 @@
 // a hand with a soft shadow, a specular highlight on glossy paper, occluders and frames without pages, plus
 // the ground-truth corners of every page in every frame. The JSON format is described in docs/imagetarget.md.
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +49,8 @@ class SyntheticScript {
   // Draws frame `index` (BGR) and fills the truth of every page (not of the pictures that are no targets).
   cv::Mat Render(int index, std::vector<PageTruth>* truth) const;
 
+  // tilt turns the page about an axis in its plane at tiltAxis degrees (0 = horizontal); a positive tilt
+  // about the horizontal brings the top edge nearer the camera.
   struct Keyframe {
     int frame = 0;
     double x = 0.5, y = 0.5, scale = 1.0, tilt = 0, tiltAxis = 0, roll = 0;
@@ -91,12 +95,54 @@ class SyntheticScript {
   };
 
  private:
+  // Where one page was drawn in a scene: its coverage (CV_32F) over `roi`; empty if not drawn.
+  struct PageLayer {
+    cv::Rect roi;
+    cv::Mat mask;
+  };
+  // The scene at one instant before the camera's effects: the frame in CV_32FC3, each page's layer (all
+  // pages, in order) and the coverage of hands and occluders (CV_32F, empty when there are none).
+  struct Scene {
+    cv::Mat canvas;
+    std::vector<PageLayer> pages;
+    cv::Mat hands;
+  };
+  // What a scene depends on; two instants with equal keys draw the same scene (a page standing still).
+  struct SceneKey {
+    std::vector<cv::Matx33d> shown;  // each drawn page's homography; a hidden page has a zero matrix
+    std::vector<const Effect*> active;
+    double time = 0;  // only when a hand or highlight drifts, otherwise 0
+    bool operator==(const SceneKey&) const = default;
+  };
+  // What rendering keeps between frames; a copied script starts with an empty one.
+  struct Cache {
+    std::mutex lock;
+    std::optional<SceneKey> key;
+    std::shared_ptr<const Scene> scene;
+    std::vector<cv::Mat> pageOnes;  // per page: its image's coverage (ones, CV_32F), made on first use
+    std::vector<cv::Mat> pageSmall;  // per page: the image shrunk for a small drawing, at its last size
+    double vignette = -1;
+    cv::Mat vignetteGain;  // CV_32FC3 for `vignette`
+    cv::Mat skin;          // CV_32FC3, the hand's shaded skin over the whole frame
+    cv::Mat noise;         // buffer for one frame's noise
+  };
+  struct CacheHolder {
+    CacheHolder() : cache(std::make_unique<Cache>()) {}
+    CacheHolder(const CacheHolder&) : CacheHolder() {}
+    CacheHolder(CacheHolder&&) noexcept : CacheHolder() {}
+    CacheHolder& operator=(const CacheHolder&) { return *this; }
+    CacheHolder& operator=(CacheHolder&&) noexcept { return *this; }
+    std::unique_ptr<Cache> cache;
+  };
+
   Keyframe StateAt(const Page& page, double time) const;
   cv::Matx33d PageHomography(const Page& page, const Keyframe& k) const;
   // Background, pages, highlight and hand at one instant of frame `frameIndex`'s exposure (which decides
-  // whether a page is shown); fills `pageMasks` with each page's coverage.
-  cv::Mat DrawScene(double time, int frameIndex, const std::vector<const Effect*>& active, bool hidePages,
-                    std::vector<cv::Mat>* pageMasks, cv::Mat* handMask) const;
+  // whether a page is shown). The last scene is kept and given again while nothing in it moves.
+  std::shared_ptr<const Scene> SceneAt(double time, int frameIndex, const std::vector<const Effect*>& active,
+                                       bool hidePages, Cache& cache) const;
+  std::shared_ptr<const Scene> DrawScene(double time, const std::vector<const Effect*>& active,
+                                         const std::vector<cv::Matx33d>& shown, Cache& cache) const;
 
   cv::Size size_{640, 480};
   double fps_ = 30;
@@ -105,10 +151,11 @@ class SyntheticScript {
   double fovDegrees_ = 60;
   double baseHeight_ = 0.5;
   double noise_ = 0;
-  cv::Mat background_;
+  cv::Mat background_;  // CV_32FC3
   std::vector<Page> pages_;
   std::vector<SyntheticPage> pageInfos_;
   std::vector<Effect> effects_;
+  CacheHolder cacheHolder_;
 };
 
 }  // namespace imagetarget

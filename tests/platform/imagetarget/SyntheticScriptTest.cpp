@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -44,6 +46,84 @@ TEST(SyntheticScriptTest, RenderingIsDeterministic) {
   auto b = SyntheticScript::Load(Fixture("accuracy.json"), &error);
   ASSERT_TRUE(a && b) << error;
   for (int i : {6, 32, 72}) EXPECT_EQ(cv::norm(a->Render(i, nullptr), b->Render(i, nullptr), cv::NORM_INF), 0.0) << i;
+}
+
+// Frames are kept from one to the next while nothing moves; whatever order frames are drawn in, and
+// whether the script drew others before, each frame comes out the same.
+TEST(SyntheticScriptTest, AFrameIsTheSameInAnyOrder) {
+  std::string error;
+  auto script = Parse(R"({"size": [320, 240], "frames": 14, "seed": 4, "noise": 2, "pages": [
+      {"image": "box.png", "keyframes": [{"frame": 0, "x": 0.4, "tilt": 20}, {"frame": 4, "x": 0.4},
+                                         {"frame": 8, "x": 0.6, "scale": 3, "roll": 30}, {"frame": 10, "hidden": true},
+                                         {"frame": 11, "x": 0.5, "scale": 0.3, "hidden": false}]},
+      {"image": "box.png", "target": false, "keyframes": [{"frame": 0, "x": 0.8, "y": 0.7, "scale": 0.4}]}],
+    "effects": [{"from": 2, "to": 6, "highlight": {"x": 0.4, "radius": 0.1}},
+                {"from": 3, "to": 5, "hand": {"x": 0.3, "y": 0.7, "moveX": 0.01}},
+                {"from": 5, "to": 9, "subframes": 3, "vignette": 0.3, "bayer": true, "jpeg": 80},
+                {"from": 12, "to": 13, "occlusion": [0.4, 0.4, 0.2, 0.2]}]})",
+                      &error);
+  ASSERT_TRUE(script) << error;
+  std::vector<cv::Mat> inOrder;
+  std::vector<std::vector<PageTruth>> truths;
+  for (int i = 0; i < script->FrameCount(); ++i) {
+    truths.emplace_back();
+    inOrder.push_back(script->Render(i, &truths.back()));
+  }
+  for (int i = script->FrameCount() - 1; i >= 0; --i) {
+    SCOPED_TRACE(i);
+    const SyntheticScript fresh = *script;  // a copy starts with nothing kept
+    std::vector<PageTruth> freshTruth, backwardsTruth;
+    EXPECT_EQ(cv::norm(fresh.Render(i, &freshTruth), inOrder[size_t(i)], cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(script->Render(i, &backwardsTruth), inOrder[size_t(i)], cv::NORM_INF), 0.0);
+    ASSERT_EQ(freshTruth.size(), 1u);
+    ASSERT_EQ(backwardsTruth.size(), 1u);
+    for (const auto* t : {&freshTruth[0], &backwardsTruth[0]}) {
+      EXPECT_LT(detail::MaxCornerDistance(t->corners, truths[size_t(i)][0].corners), 1e-9);
+      EXPECT_EQ(t->drawn, truths[size_t(i)][0].drawn);
+      EXPECT_NEAR(t->occluded, truths[size_t(i)][0].occluded, 1e-9);
+      EXPECT_NEAR(t->saturated, truths[size_t(i)][0].saturated, 1e-9);
+    }
+  }
+  // The hand and the occluder cover part of the page, the highlight clips some of it.
+  EXPECT_GT(truths[4][0].occluded, 0.0);
+  EXPECT_GT(truths[12][0].occluded, 0.0);
+  EXPECT_EQ(truths[1][0].occluded, 0.0);
+  EXPECT_GT(truths[2][0].saturated, 0.0);
+  EXPECT_FALSE(truths[10][0].drawn);
+}
+
+// With "tiltAxis" 0, a positive tilt turns the page's top edge towards the camera and a negative one away
+// from it: the nearer edge is drawn longer, and the tracker's pose of the page puts it nearer too.
+TEST(SyntheticScriptTest, APositiveTiltBringsTheTopEdgeNearer) {
+  for (const double tilt : {40.0, -40.0}) {
+    SCOPED_TRACE(tilt);
+    test::TempDir dir;
+    std::ofstream(dir.Path("tilted.json")) << R"({"frames": 8, "noise": 1, "pages": [{"image": ")" << Fixture("box.png")
+                                           << R"(", "width": 0.2, "keyframes": [{"frame": 0, "scale": 1.2, "tilt": )"
+                                           << tilt << R"(, "tiltAxis": 0}]}]})";
+    const test::ScriptRun run = test::RunScript(dir.Path("tilted.json"));
+    ASSERT_FALSE(run.frames.empty());
+    ASSERT_EQ(run.frames.back().truth.size(), 1u);
+    const Corners& c = run.frames.back().truth[0].corners;  // top-left, top-right, bottom-right, bottom-left
+    const double top = cv::norm(c[1] - c[0]), bottom = cv::norm(c[2] - c[3]);
+    if (tilt > 0) {
+      EXPECT_GT(top, 1.1 * bottom);
+    } else {
+      EXPECT_LT(1.1 * top, bottom);
+    }
+    ASSERT_FALSE(run.results.back().targets.empty());
+    const Pose& pose = run.results.back().targets[0].pose;
+    ASSERT_TRUE(pose.valid);
+    // Page frame: y runs down the left edge, so the top edge's middle is at y = -height/2.
+    const double halfHeight = 0.5 * 0.2 * 223 / 324;
+    const cv::Vec3d topMiddle = pose.rotation * cv::Vec3d(0, -halfHeight, 0) + pose.translation;
+    const cv::Vec3d bottomMiddle = pose.rotation * cv::Vec3d(0, halfHeight, 0) + pose.translation;
+    if (tilt > 0) {
+      EXPECT_LT(topMiddle[2], bottomMiddle[2] - 0.02);
+    } else {
+      EXPECT_GT(topMiddle[2], bottomMiddle[2] + 0.02);
+    }
+  }
 }
 
 TEST(SyntheticScriptTest, BadScriptsAreRefusedWithAReason) {
