@@ -27,6 +27,7 @@
 #include "ui/UIWidgets.h"
 #include "net/WebClient.h"
 #include "imagetarget/ArEngine.h"
+#include "imagetarget/ImageTracker.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
@@ -369,6 +370,13 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   }
   broadcast::BroadcasterCompanion::Ensure();
   imagetarget::ArEngine::Instance().SetCameraSource(o.camera);
+  {
+    // Page recognition spreads its work over frames by a wall-clock budget; on the manual clock it does a
+    // frame's whole work, so a page is found in the same frame however loaded the machine.
+    imagetarget::TrackerSettings settings = imagetarget::ArEngine::Instance().Tracker().Settings();
+    settings.recognitionBudgetMs = manualClock ? 1e9 : imagetarget::TrackerSettings{}.recognitionBudgetMs;
+    imagetarget::ArEngine::Instance().SetTrackerSettings(settings);
+  }
   ArEngineStarter::GlobalStartup();
   engine::Log::Info("Catalive " + engine::Application::version() + " on " + engine::PlatformName(platform) +
                     ", screen " + std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight) + ", data " +

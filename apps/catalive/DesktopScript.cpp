@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -96,6 +97,27 @@ void Fire(const Step& step) {
     engine::Log::Info("Script: tap the object " + what);
     engine::Input::QueuePointer(engine::PointerPhase::Down, *at);
     r.pendingRelease = *at;
+  } else if (step.kind == "circleObject") {
+    // Down above the object's centre, then round it on a circle (clockwise on screen for positive
+    // turns), moves spread over the duration at most 10 degrees apart, up where the circle ends.
+    const std::string what = step.text + (step.index ? " #" + std::to_string(step.index) : std::string());
+    const std::optional<glm::vec2> centre = r.objects ? r.objects(step.text, step.index) : std::nullopt;
+    if (!centre) {
+      engine::Log::Warning("Script: no object " + what + " is on screen");
+      return;
+    }
+    engine::Log::Info("Script: circle the object " + what);
+    auto at = [&](double turned) {
+      const double a = (90.0 - 360.0 * turned) * 3.14159265358979323846 / 180.0;  // engine screen space has y up
+      return *centre + step.radius * glm::vec2(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+    };
+    engine::Input::QueuePointer(engine::PointerPhase::Down, at(0.0));
+    const int moves = std::max(4, static_cast<int>(std::ceil(std::abs(step.turns) * 36.0)));
+    for (int i = 1; i <= moves; ++i) {
+      const double f = static_cast<double>(i) / moves;
+      r.timedPointer.push_back({now + step.duration * f, {engine::PointerPhase::Move, at(step.turns * f)}});
+    }
+    r.timedPointer.push_back({now + step.duration, {engine::PointerPhase::Up, at(step.turns)}});
   } else if (step.kind == "key") {
     engine::Input::PressKey(engine::KeyCode::Escape);
   } else if (step.kind == "screenshot") {
@@ -149,8 +171,9 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
     *error = "the script must be a JSON list of steps";
     return std::nullopt;
   }
-  static const std::set<std::string> kinds = {"tap", "press", "move", "release", "drag", "tapAction", "tapObject",
-                                              "key", "screenshot", "pause", "resume", "quit"};
+  static const std::set<std::string> kinds = {"tap",       "press",     "move",         "release", "drag",
+                                              "tapAction", "tapObject", "circleObject", "key",     "screenshot",
+                                              "pause",     "resume",    "quit"};
   std::vector<Step> steps;
   for (size_t i = 0; i < doc.size(); ++i) {
     const auto& s = doc[i];
@@ -172,7 +195,10 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       step.after = s["after"].get<std::string>();
     }
     for (const auto& [key, value] : s.items()) {
-      if (key == "at" || key == "after" || key == "wait" || key == "to" || key == "duration" || key == "index") continue;
+      if (key == "at" || key == "after" || key == "wait" || key == "to" || key == "duration" || key == "index" ||
+          key == "radius" || key == "turns") {
+        continue;
+      }
       if (!kinds.count(key)) {
         *error = where + "unknown field \"" + key + "\"";
         return std::nullopt;
@@ -185,7 +211,7 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       bool ok = true;
       if (key == "tap" || key == "press" || key == "move" || key == "release" || key == "drag") {
         ok = ReadPoint(value, step.point);
-      } else if (key == "tapAction" || key == "tapObject" || key == "screenshot") {
+      } else if (key == "tapAction" || key == "tapObject" || key == "circleObject" || key == "screenshot") {
         ok = value.is_string() && !value.get<std::string>().empty();
         if (ok) step.text = value.get<std::string>();
       } else if (key == "key") {
@@ -200,7 +226,8 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       }
     }
     if (step.kind.empty()) {
-      *error = where + "no action (tap, press, move, release, drag, tapAction, tapObject, key, screenshot, pause, resume or quit)";
+      *error = where + "no action (tap, press, move, release, drag, tapAction, tapObject, circleObject, key, screenshot, pause,"
+                       " resume or quit)";
       return std::nullopt;
     }
     if (step.kind == "drag") {
@@ -208,14 +235,41 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
         *error = where + "a drag needs \"to\": [x, y] and may have \"duration\" in seconds";
         return std::nullopt;
       }
+    } else if (step.kind == "circleObject") {
+      step.duration = 1.0;
+      if (s.contains("to") || !ReadSeconds(s, "duration", step.duration) || step.duration <= 0.0) {
+        *error = where + "a circleObject may have \"duration\" in seconds above 0, and no \"to\"";
+        return std::nullopt;
+      }
+      if (s.contains("radius")) {
+        const auto& v = s["radius"];
+        if (!v.is_number() || !(v.get<double>() >= 1.0 && v.get<double>() <= 10000.0)) {
+          *error = where + "\"radius\" must be pixels from 1 to 10000";
+          return std::nullopt;
+        }
+        step.radius = v.get<float>();
+      }
+      if (s.contains("turns")) {
+        const auto& v = s["turns"];
+        if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() == 0.0 || std::abs(v.get<double>()) > 1000.0) {
+          *error = where + "\"turns\" must be a number of turns other than 0, at most 1000 either way";
+          return std::nullopt;
+        }
+        step.turns = v.get<float>();
+      }
     } else if (s.contains("to") || s.contains("duration")) {
-      *error = where + "\"to\" and \"duration\" belong to a drag";
+      *error = where + "\"to\" belongs to a drag, \"duration\" to a drag or a circleObject";
+      return std::nullopt;
+    }
+    if (step.kind != "circleObject" && (s.contains("radius") || s.contains("turns"))) {
+      *error = where + "\"radius\" and \"turns\" belong to a circleObject";
       return std::nullopt;
     }
     if (s.contains("index")) {
       const auto& v = s["index"];
-      if (step.kind != "tapObject" || !v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 100000) {
-        *error = where + "\"index\" belongs to a tapObject and is a whole number from 0";
+      if ((step.kind != "tapObject" && step.kind != "circleObject") || !v.is_number_integer() || v.get<long long>() < 0 ||
+          v.get<long long>() > 100000) {
+        *error = where + "\"index\" belongs to a tapObject or a circleObject and is a whole number from 0";
         return std::nullopt;
       }
       step.index = static_cast<int>(v.get<long long>());

@@ -148,7 +148,9 @@ TEST_F(ContentActionsAppTest, StoreVideoAndScenarioActionsOfTheSampleContent) {
   EXPECT_TRUE(fs::exists(dataDir_ / "AssetBundles" / "farm.pak3d"));
   std::string version;
   engine::ReadTextFile((dataDir_ / "AssetBundles" / "farm.version").string(), version);
-  EXPECT_EQ(version, "3\n");
+  std::string served;  // the version the build packed beside the bundle
+  engine::ReadTextFile(std::string(CATALIVE_SOURCE_DIR) + "/samples/bundles/farm.version", served);
+  EXPECT_EQ(version, served);
   msgbus::MessageBus::Post(PerformActionMessage(farm, Group()));
   EXPECT_TRUE(content->activeSelf());
 }
