@@ -296,43 +296,6 @@ struct LayerFilter : btOverlapFilterCallback {
   }
 };
 
-// Bullet object whose whole shape is a box or a sphere, so its pairs use Bullet's closed-form
-// algorithms: those keep nothing but their one manifold (made with the algorithm).
-constexpr int kClosedFormShape = 1;
-
-// Bullet hands every pair the broadphase keeps to its algorithm, also the many whose bounds do not
-// overlap (the broadphase pads each object's bounds and lets stale pairs go slowly). Bounds already
-// include the contact threshold, so two closed-form shapes whose bounds are apart lie more than that
-// threshold apart: their algorithm can add no point, and with none kept from before it changes
-// nothing. Such pairs are left alone; every other pair goes to Bullet as before.
-struct SkipCheck {
-  bool on = false;
-  int skipped = 0, wrong = 0;
-};
-SkipCheck gSkipCheck;
-
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-  const btBroadphaseProxy* p0 = pair.m_pProxy0;
-  const btBroadphaseProxy* p1 = pair.m_pProxy1;
-  if (pair.m_algorithm && !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax) &&
-      static_cast<const btCollisionObject*>(p0->m_clientObject)->getUserIndex() == kClosedFormShape &&
-      static_cast<const btCollisionObject*>(p1->m_clientObject)->getUserIndex() == kClosedFormShape) {
-    static btManifoldArray manifolds;  // Bullet steps one world at a time, on the caller's thread
-    manifolds.resize(0);
-    pair.m_algorithm->getAllContactManifolds(manifolds);
-    if (manifolds.size() == 1 && manifolds[0]->getNumContacts() == 0 &&
-        manifolds[0]->getContactBreakingThreshold() <= gContactBreakingThreshold) {
-      if (gSkipCheck.on) {  // tests: let Bullet do it anyway and count where it found a point
-        ++gSkipCheck.skipped;
-        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-        if (manifolds[0]->getNumContacts() != 0) ++gSkipCheck.wrong;
-      }
-      return;
-    }
-  }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-}
-
 // Bullet's world without its per-step search for continuous collision: no body here sets a motion
 // threshold, so the search finds nothing, yet it predicts every body's motion once more to learn that.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
@@ -377,7 +340,6 @@ class World {
     boxSphere_.m_swapped = true;
     dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox_);
     dispatcher_.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere_);
-    dispatcher_.setNearCallback(&NearCallback);
   }
   ~World() { Clear(); }
 
@@ -945,8 +907,6 @@ class World {
     a.object->setRestitution(s.bounciness);
     if (s.trigger) a.object->setCollisionFlags(a.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     a.object->setUserPointer(&a);
-    const int shapeType = shape->getShapeType();
-    a.object->setUserIndex(shapeType == BOX_SHAPE_PROXYTYPE || shapeType == SPHERE_SHAPE_PROXYTYPE ? kClosedFormShape : -1);
     if (btRigidBody* body = a.rigid()) {
       world_.addRigidBody(body);
       if (!s.gravity) body->setGravity(btVector3(0, 0, 0));
@@ -1215,9 +1175,6 @@ void Clear() {
 std::array<uint32_t, 32>& IgnoreTable() { return W().ignore(); }
 int ColliderCount() { return W().colliderCount(); }
 int PairCount() { return W().pairCount(); }
-void CheckSkippedPairs(bool on) { gSkipCheck = SkipCheck{on, 0, 0}; }
-int SkippedPairs() { return gSkipCheck.skipped; }
-int WronglySkippedPairs() { return gSkipCheck.wrong; }
 
 }  // namespace detail
 }  // namespace physics

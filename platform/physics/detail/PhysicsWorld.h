@@ -43,10 +43,5 @@ void Clear();
 std::array<uint32_t, 32>& IgnoreTable();  // bit b of entry a: layers a and b do not collide
 int ColliderCount();
 int PairCount();
-// Tests: pairs left to Bullet after all while on, counting those where it found a contact (none
-// should be) among the skipped ones.
-void CheckSkippedPairs(bool on);
-int SkippedPairs();
-int WronglySkippedPairs();
 
 }  // namespace physics::detail

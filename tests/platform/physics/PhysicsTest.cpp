@@ -3,7 +3,6 @@
 #include "engine/Camera.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
-#include "physics/detail/PhysicsWorld.h"
 
 #include "bundles/AssetBundle.h"
 #include "bundles/BundleWriter.h"
@@ -90,54 +89,6 @@ TEST_F(PhysicsTest, ManyBodiesGiveExactlyOneBeginAndEndPerPair) {
       }
     }
     EXPECT_EQ(open["Floor"], 1) << log->gameObject().name() << " rests on the floor";
-  }
-}
-
-TEST_F(PhysicsTest, PairsLeftOutOfTheNarrowPhaseAreOnesBulletFindsNoContactIn) {
-  // Boxes and balls whose padded bounds are apart skip Bullet's algorithm. Here Bullet runs it anyway
-  // and every such pair must come out without a point: a pile tumbling in an arena, a wide trigger it
-  // falls through (a ball leaves a deep point behind when it drops through fast), a kinematic box
-  // sweeping through the pile.
-  struct Check {
-    Check() { physics::detail::CheckSkippedPairs(true); }
-    ~Check() { physics::detail::CheckSkippedPairs(false); }
-  } check;
-  Box("Floor", {0, -0.5f, 0}, {4, 1, 4});
-  Box("WallW", {-2.5f, 1.5f, 0}, {1, 4, 4});
-  Box("WallE", {2.5f, 1.5f, 0}, {1, 4, 4});
-  Box("WallN", {0, 1.5f, -2.5f}, {4, 4, 1});
-  Box("WallS", {0, 1.5f, 2.5f}, {4, 4, 1});
-  engine::SceneObject* zone = Box("Zone", {0, 2.0f, 0}, {4, 0.3f, 4}, true);
-  auto* zoneLog = zone->AddComponent<ContactRecorder>();
-  std::vector<ContactRecorder*> logs;
-  for (int i = 0; i < 48; ++i) {
-    const glm::vec3 at{-1.5f + (i % 4) * 1.0f + (i % 3) * 0.05f, 3.0f + (i / 16) * 0.8f, -1.5f + ((i / 4) % 4) * 1.0f};
-    engine::SceneObject* o = i % 2 ? Ball("Ball" + std::to_string(i), at, 0.3f)
-                                   : Box("Crate" + std::to_string(i), at, glm::vec3(0.5f));
-    if (i % 2 == 0) o->AddComponent<physics::Rigidbody>();
-    o->transform().SetLocalEulerAngles({(i % 5) * 9.0f, (i % 7) * 13.0f, 0.0f});
-    logs.push_back(o->AddComponent<ContactRecorder>());
-  }
-  Ball("Fast", {0.1f, 12.0f, 0.1f}, 0.2f)->GetComponent<physics::Rigidbody>()->SetVelocity({0, -20, 0});
-  auto* sweeper = Box("Sweeper", {-1.5f, 0.4f, -3.0f}, {0.4f, 0.4f, 0.4f});
-  sweeper->AddComponent<physics::Rigidbody>()->isKinematic = true;
-  for (int frame = 0; frame < 300; ++frame) {
-    if (frame >= 120) sweeper->transform().SetPosition({-1.5f + (frame - 120) * 0.02f, 0.4f, 0.0f});
-    Frames(1);
-  }
-  EXPECT_GT(physics::detail::SkippedPairs(), 1000);
-  EXPECT_EQ(physics::detail::WronglySkippedPairs(), 0);
-  EXPECT_EQ(zoneLog->Count("trigger-enter", "Fast"), 1);
-  EXPECT_EQ(zoneLog->Count("trigger-exit", "Fast"), 1);
-  for (ContactRecorder* log : logs) {
-    std::map<std::string, int> open;  // per other object: begins and ends alternate
-    for (const auto& e : log->entries) {
-      if (e.what == "enter" || e.what == "trigger-enter") {
-        EXPECT_EQ(open[e.other]++, 0) << log->gameObject().name() << " with " << e.other;
-      } else if (e.what == "exit" || e.what == "trigger-exit") {
-        EXPECT_EQ(--open[e.other], 0) << log->gameObject().name() << " with " << e.other;
-      }
-    }
   }
 }
 
