@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -25,8 +26,6 @@ struct Runner {
   DesktopScript::ScreenshotTaker screenshots;
   int hook = 0;
   int sink = 0;
-  bool afterSeen = false;
-  double afterSeenAt = 0.0;
   // A press to release in a later frame, and drag moves still to come.
   std::optional<glm::vec2> pendingRelease;
   std::vector<std::pair<double, engine::PointerEvent>> timedPointer;
@@ -35,6 +34,26 @@ struct Runner {
 Runner& R() {
   static Runner runner;
   return runner;
+}
+
+// The next step's "after" text and when a line containing it was seen. The log sink runs on whichever
+// thread logs (web, bundle and AR workers too), the frame on the main thread: both under the lock.
+struct AfterWatch {
+  std::mutex mutex;
+  std::string text;
+  bool seen = false;
+  double seenAt = 0.0;
+
+  void Await(const std::string& after) {
+    std::lock_guard lock(mutex);
+    text = after;
+    seen = false;
+  }
+};
+
+AfterWatch& W() {
+  static AfterWatch watch;
+  return watch;
 }
 
 // Script points are measured from the top-left like screenshots; the engine's screen space from the bottom-left.
@@ -156,9 +175,14 @@ void OnFrame() {
   while (r.next < r.steps.size() && !r.pendingRelease) {
     const Step& step = r.steps[r.next];
     if (now < step.at) break;
-    if (!step.after.empty() && (!r.afterSeen || now < r.afterSeenAt + step.wait)) break;
+    if (!step.after.empty()) {
+      AfterWatch& w = W();
+      std::lock_guard lock(w.mutex);
+      if (!w.seen || now < w.seenAt + step.wait) break;
+    }
     ++r.next;
-    r.afterSeen = false;
+    // Lines from now on (the fired step's own too) count for the step after it.
+    W().Await(r.next < r.steps.size() ? r.steps[r.next].after : std::string());
     Fire(step);
   }
 }
@@ -298,14 +322,13 @@ void DesktopScript::Run(std::vector<Step> steps, ActionLocator locator, Screensh
   r.locator = std::move(locator);
   r.objects = std::move(objects);
   r.screenshots = std::move(screenshots);
+  W().Await(r.steps.empty() ? std::string() : r.steps.front().after);
   r.sink = engine::Log::AddSink([](const engine::LogLine& line) {
-    Runner& runner = R();
-    if (runner.afterSeen || runner.next >= runner.steps.size()) return;
-    const std::string& after = runner.steps[runner.next].after;
-    if (!after.empty() && line.text.find(after) != std::string::npos) {
-      runner.afterSeen = true;
-      runner.afterSeenAt = engine::Time::timeAsDouble();
-    }
+    AfterWatch& w = W();
+    std::lock_guard lock(w.mutex);
+    if (w.seen || w.text.empty() || line.text.find(w.text) == std::string::npos) return;
+    w.seen = true;
+    w.seenAt = engine::Time::timeAsDouble();
   });
   r.hook = engine::Engine::AddHook(engine::FramePhase::Input, OnFrame);
 }
@@ -322,4 +345,5 @@ void DesktopScript::Stop() {
   if (r.hook) engine::Engine::RemoveHook(r.hook);
   if (r.sink) engine::Log::RemoveSink(r.sink);
   r = Runner{};
+  W().Await({});
 }
