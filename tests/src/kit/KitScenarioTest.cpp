@@ -197,8 +197,8 @@ TEST_F(KitScenarioTest, TapsPressesAndBroadcastsDriveTheScene) {
   EXPECT_EQ(Get<engine::AudioSource>("Dropper")->plays().back().clip, "Knock");
   Frames(30);
   EXPECT_EQ(Plays("Dropper"), knocks + 1);
-  // The pad's top at 0.7, the dropper's radius 0.25, in the container's scale of 0.025.
-  EXPECT_NEAR(Find("Dropper")->transform().position().y, (0.7f + 0.25f) * 0.025f, 0.002f);
+  // The pad's top at 0.7, the dropper's radius 0.25, in the container's scale of 0.015.
+  EXPECT_NEAR(Find("Dropper")->transform().position().y, (0.7f + 0.25f) * 0.015f, 0.0012f);
 
   // Broadcasts from outside: the arrival name runs its listener again; the sound library plays by id.
   Get<engine::AudioSource>("Button")->Play();
