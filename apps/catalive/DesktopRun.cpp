@@ -27,6 +27,7 @@
 #include "ui/UIWidgets.h"
 #include "net/WebClient.h"
 #include "imagetarget/ArEngine.h"
+#include "imagetarget/ImageTracker.h"
 #include "imagetarget/ImageTrackerBehaviour.h"
 #include "localization/LocalizationManager.h"
 #include "msgbus/MessageBus.h"
@@ -58,12 +59,27 @@ namespace fs = std::filesystem;
 namespace {
 
 int nativePollHook = 0;
+// The frame of the first awaited line, set once by whichever thread writes it (web and AR workers log
+// too) and read by the frame loop.
+class FirstLineFrame {
+ public:
+  void Reset() { frame_.store(kNone); }
+  void Note(long frame) {
+    long none = kNone;
+    frame_.compare_exchange_strong(none, frame);
+  }
+  bool Seen() const { return frame_.load() != kNone; }
+  long Frame() const { return frame_.load(); }
+
+ private:
+  static constexpr long kNone = -1;
+  std::atomic<long> frame_{kNone};
+};
+
 int untilLogSink = 0;
-// Set from whichever thread writes the awaited line (web and AR workers log too).
-std::atomic<bool> untilLogSeen{false};
-std::atomic<long> untilLogFrame{0};
+FirstLineFrame untilLogFrame;
 int endLogSink = 0;
-std::atomic<long> endLogFrame{0};  // 0: not written yet
+FirstLineFrame endLogFrame;
 std::shared_ptr<engine::ManualClock> manualClock;
 bool terminalRaw = false;
 termios savedTerminal{};
@@ -284,19 +300,16 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
     engine::Log::Error("DesktopRun::Start(): cannot open the log file " + o.logFile);
     return false;
   }
-  untilLogSeen = false;
-  untilLogFrame = 0;
+  untilLogFrame.Reset();
   if (!o.untilLog.empty()) {
     untilLogSink = engine::Log::AddSink([text = o.untilLog](const engine::LogLine& line) {
-      if (untilLogSeen || line.text.find(text) == std::string::npos) return;
-      untilLogFrame = engine::Time::frameCount();
-      untilLogSeen = true;
+      if (!untilLogFrame.Seen() && line.text.find(text) != std::string::npos) untilLogFrame.Note(engine::Time::frameCount());
     });
   }
-  endLogFrame = 0;
+  endLogFrame.Reset();
   if (!o.endLog.empty()) {
     endLogSink = engine::Log::AddSink([text = o.endLog](const engine::LogLine& line) {
-      if (endLogFrame == 0 && line.text.find(text) != std::string::npos) endLogFrame = std::max(1L, engine::Time::frameCount());
+      if (!endLogFrame.Seen() && line.text.find(text) != std::string::npos) endLogFrame.Note(std::max(1L, engine::Time::frameCount()));
     });
   }
   engine::RuntimePlatform platform{};
@@ -369,6 +382,13 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   }
   broadcast::BroadcasterCompanion::Ensure();
   imagetarget::ArEngine::Instance().SetCameraSource(o.camera);
+  {
+    // Page recognition spreads its work over frames by a wall-clock budget; on the manual clock it does a
+    // frame's whole work, so a page is found in the same frame however loaded the machine.
+    imagetarget::TrackerSettings settings = imagetarget::ArEngine::Instance().Tracker().Settings();
+    settings.recognitionBudgetMs = manualClock ? 1e9 : imagetarget::TrackerSettings{}.recognitionBudgetMs;
+    imagetarget::ArEngine::Instance().SetTrackerSettings(settings);
+  }
   ArEngineStarter::GlobalStartup();
   engine::Log::Info("Catalive " + engine::Application::version() + " on " + engine::PlatformName(platform) +
                     ", screen " + std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight) + ", data " +
@@ -405,7 +425,7 @@ int DesktopRun::Loop(const DesktopOptions& o) {
   auto next = steady_clock::now();
   const bool awaiting = !o.untilLog.empty();
   for (long frame = 0;; ++frame) {
-    if (awaiting && untilLogSeen) break;
+    if (awaiting && untilLogFrame.Seen()) break;
     const bool outOfFrames = o.frames && frame >= *o.frames;
     const double elapsed = manualClock ? manualClock->Now() : duration<double>(steady_clock::now() - start).count();
     const bool outOfTime = o.seconds && elapsed >= *o.seconds;
@@ -432,11 +452,11 @@ int DesktopRun::Loop(const DesktopOptions& o) {
       engine::AssetBundle::WaitForOpenings();
       manualClock->Advance(1.0 / o.manualClockFps);
       engine::Engine::Step();
-      if (awaiting && untilLogSeen) break;
+      if (awaiting && untilLogFrame.Seen()) break;
       continue;
     }
     engine::Engine::Step();
-    if (awaiting && untilLogSeen) break;
+    if (awaiting && untilLogFrame.Seen()) break;
     next += frameTime;
     const auto now = steady_clock::now();
     if (next > now) {
@@ -446,15 +466,15 @@ int DesktopRun::Loop(const DesktopOptions& o) {
     }
   }
   if (awaiting) {
-    engine::Log::Info("DesktopRun::Loop(): the awaited log line was written in frame " + std::to_string(untilLogFrame) +
+    engine::Log::Info("DesktopRun::Loop(): the awaited log line was written in frame " + std::to_string(untilLogFrame.Frame()) +
                       "; ending the run");
   }
   if (!o.endLog.empty()) {
-    if (endLogFrame == 0) {
+    if (!endLogFrame.Seen()) {
       engine::Log::Error("DesktopRun::Loop(): the run ended without a log line containing '" + o.endLog + "'");
       return kUntilLogMissed;
     }
-    engine::Log::Info("DesktopRun::Loop(): the end line was written in frame " + std::to_string(endLogFrame));
+    engine::Log::Info("DesktopRun::Loop(): the end line was written in frame " + std::to_string(endLogFrame.Frame()));
   }
   return 0;
 }

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -24,8 +26,6 @@ struct Runner {
   DesktopScript::ScreenshotTaker screenshots;
   int hook = 0;
   int sink = 0;
-  bool afterSeen = false;
-  double afterSeenAt = 0.0;
   // A press to release in a later frame, and drag moves still to come.
   std::optional<glm::vec2> pendingRelease;
   std::vector<std::pair<double, engine::PointerEvent>> timedPointer;
@@ -34,6 +34,26 @@ struct Runner {
 Runner& R() {
   static Runner runner;
   return runner;
+}
+
+// The next step's "after" text and when a line containing it was seen. The log sink runs on whichever
+// thread logs (web, bundle and AR workers too), the frame on the main thread: both under the lock.
+struct AfterWatch {
+  std::mutex mutex;
+  std::string text;
+  bool seen = false;
+  double seenAt = 0.0;
+
+  void Await(const std::string& after) {
+    std::lock_guard lock(mutex);
+    text = after;
+    seen = false;
+  }
+};
+
+AfterWatch& W() {
+  static AfterWatch watch;
+  return watch;
 }
 
 // Script points are measured from the top-left like screenshots; the engine's screen space from the bottom-left.
@@ -96,6 +116,27 @@ void Fire(const Step& step) {
     engine::Log::Info("Script: tap the object " + what);
     engine::Input::QueuePointer(engine::PointerPhase::Down, *at);
     r.pendingRelease = *at;
+  } else if (step.kind == "circleObject") {
+    // Down above the object's centre, then round it on a circle (clockwise on screen for positive
+    // turns), moves spread over the duration at most 10 degrees apart, up where the circle ends.
+    const std::string what = step.text + (step.index ? " #" + std::to_string(step.index) : std::string());
+    const std::optional<glm::vec2> centre = r.objects ? r.objects(step.text, step.index) : std::nullopt;
+    if (!centre) {
+      engine::Log::Warning("Script: no object " + what + " is on screen");
+      return;
+    }
+    engine::Log::Info("Script: circle the object " + what);
+    auto at = [&](double turned) {
+      const double a = (90.0 - 360.0 * turned) * 3.14159265358979323846 / 180.0;  // engine screen space has y up
+      return *centre + step.radius * glm::vec2(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+    };
+    engine::Input::QueuePointer(engine::PointerPhase::Down, at(0.0));
+    const int moves = std::max(4, static_cast<int>(std::ceil(std::abs(step.turns) * 36.0)));
+    for (int i = 1; i <= moves; ++i) {
+      const double f = static_cast<double>(i) / moves;
+      r.timedPointer.push_back({now + step.duration * f, {engine::PointerPhase::Move, at(step.turns * f)}});
+    }
+    r.timedPointer.push_back({now + step.duration, {engine::PointerPhase::Up, at(step.turns)}});
   } else if (step.kind == "key") {
     engine::Input::PressKey(engine::KeyCode::Escape);
   } else if (step.kind == "screenshot") {
@@ -134,9 +175,14 @@ void OnFrame() {
   while (r.next < r.steps.size() && !r.pendingRelease) {
     const Step& step = r.steps[r.next];
     if (now < step.at) break;
-    if (!step.after.empty() && (!r.afterSeen || now < r.afterSeenAt + step.wait)) break;
+    if (!step.after.empty()) {
+      AfterWatch& w = W();
+      std::lock_guard lock(w.mutex);
+      if (!w.seen || now < w.seenAt + step.wait) break;
+    }
     ++r.next;
-    r.afterSeen = false;
+    // Lines from now on (the fired step's own too) count for the step after it.
+    W().Await(r.next < r.steps.size() ? r.steps[r.next].after : std::string());
     Fire(step);
   }
 }
@@ -149,8 +195,9 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
     *error = "the script must be a JSON list of steps";
     return std::nullopt;
   }
-  static const std::set<std::string> kinds = {"tap", "press", "move", "release", "drag", "tapAction", "tapObject",
-                                              "key", "screenshot", "pause", "resume", "quit"};
+  static const std::set<std::string> kinds = {"tap",       "press",     "move",         "release", "drag",
+                                              "tapAction", "tapObject", "circleObject", "key",     "screenshot",
+                                              "pause",     "resume",    "quit"};
   std::vector<Step> steps;
   for (size_t i = 0; i < doc.size(); ++i) {
     const auto& s = doc[i];
@@ -172,7 +219,10 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       step.after = s["after"].get<std::string>();
     }
     for (const auto& [key, value] : s.items()) {
-      if (key == "at" || key == "after" || key == "wait" || key == "to" || key == "duration" || key == "index") continue;
+      if (key == "at" || key == "after" || key == "wait" || key == "to" || key == "duration" || key == "index" ||
+          key == "radius" || key == "turns") {
+        continue;
+      }
       if (!kinds.count(key)) {
         *error = where + "unknown field \"" + key + "\"";
         return std::nullopt;
@@ -185,7 +235,7 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       bool ok = true;
       if (key == "tap" || key == "press" || key == "move" || key == "release" || key == "drag") {
         ok = ReadPoint(value, step.point);
-      } else if (key == "tapAction" || key == "tapObject" || key == "screenshot") {
+      } else if (key == "tapAction" || key == "tapObject" || key == "circleObject" || key == "screenshot") {
         ok = value.is_string() && !value.get<std::string>().empty();
         if (ok) step.text = value.get<std::string>();
       } else if (key == "key") {
@@ -200,7 +250,8 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
       }
     }
     if (step.kind.empty()) {
-      *error = where + "no action (tap, press, move, release, drag, tapAction, tapObject, key, screenshot, pause, resume or quit)";
+      *error = where + "no action (tap, press, move, release, drag, tapAction, tapObject, circleObject, key, screenshot, pause,"
+                       " resume or quit)";
       return std::nullopt;
     }
     if (step.kind == "drag") {
@@ -208,14 +259,41 @@ std::optional<std::vector<Step>> DesktopScript::Parse(const std::string& text, s
         *error = where + "a drag needs \"to\": [x, y] and may have \"duration\" in seconds";
         return std::nullopt;
       }
+    } else if (step.kind == "circleObject") {
+      step.duration = 1.0;
+      if (s.contains("to") || !ReadSeconds(s, "duration", step.duration) || step.duration <= 0.0) {
+        *error = where + "a circleObject may have \"duration\" in seconds above 0, and no \"to\"";
+        return std::nullopt;
+      }
+      if (s.contains("radius")) {
+        const auto& v = s["radius"];
+        if (!v.is_number() || !(v.get<double>() >= 1.0 && v.get<double>() <= 10000.0)) {
+          *error = where + "\"radius\" must be pixels from 1 to 10000";
+          return std::nullopt;
+        }
+        step.radius = v.get<float>();
+      }
+      if (s.contains("turns")) {
+        const auto& v = s["turns"];
+        if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() == 0.0 || std::abs(v.get<double>()) > 1000.0) {
+          *error = where + "\"turns\" must be a number of turns other than 0, at most 1000 either way";
+          return std::nullopt;
+        }
+        step.turns = v.get<float>();
+      }
     } else if (s.contains("to") || s.contains("duration")) {
-      *error = where + "\"to\" and \"duration\" belong to a drag";
+      *error = where + "\"to\" belongs to a drag, \"duration\" to a drag or a circleObject";
+      return std::nullopt;
+    }
+    if (step.kind != "circleObject" && (s.contains("radius") || s.contains("turns"))) {
+      *error = where + "\"radius\" and \"turns\" belong to a circleObject";
       return std::nullopt;
     }
     if (s.contains("index")) {
       const auto& v = s["index"];
-      if (step.kind != "tapObject" || !v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 100000) {
-        *error = where + "\"index\" belongs to a tapObject and is a whole number from 0";
+      if ((step.kind != "tapObject" && step.kind != "circleObject") || !v.is_number_integer() || v.get<long long>() < 0 ||
+          v.get<long long>() > 100000) {
+        *error = where + "\"index\" belongs to a tapObject or a circleObject and is a whole number from 0";
         return std::nullopt;
       }
       step.index = static_cast<int>(v.get<long long>());
@@ -244,14 +322,13 @@ void DesktopScript::Run(std::vector<Step> steps, ActionLocator locator, Screensh
   r.locator = std::move(locator);
   r.objects = std::move(objects);
   r.screenshots = std::move(screenshots);
+  W().Await(r.steps.empty() ? std::string() : r.steps.front().after);
   r.sink = engine::Log::AddSink([](const engine::LogLine& line) {
-    Runner& runner = R();
-    if (runner.afterSeen || runner.next >= runner.steps.size()) return;
-    const std::string& after = runner.steps[runner.next].after;
-    if (!after.empty() && line.text.find(after) != std::string::npos) {
-      runner.afterSeen = true;
-      runner.afterSeenAt = engine::Time::timeAsDouble();
-    }
+    AfterWatch& w = W();
+    std::lock_guard lock(w.mutex);
+    if (w.seen || w.text.empty() || line.text.find(w.text) == std::string::npos) return;
+    w.seen = true;
+    w.seenAt = engine::Time::timeAsDouble();
   });
   r.hook = engine::Engine::AddHook(engine::FramePhase::Input, OnFrame);
 }
@@ -268,4 +345,5 @@ void DesktopScript::Stop() {
   if (r.hook) engine::Engine::RemoveHook(r.hook);
   if (r.sink) engine::Log::RemoveSink(r.sink);
   r = Runner{};
+  W().Await({});
 }

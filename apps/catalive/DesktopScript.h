@@ -19,12 +19,15 @@ class DesktopScript {
     double at = 0.0;
     std::string after;  // a log text to wait for
     double wait = 0.0;  // seconds after that text appeared
-    std::string kind;   // tap, press, move, release, drag, tapAction, tapObject, key, screenshot, pause, resume, quit
+    std::string kind;   // tap, press, move, release, drag, tapAction, tapObject, circleObject, key, screenshot,
+                        // pause, resume, quit
     glm::vec2 point{0.0f};
     glm::vec2 to{0.0f};
-    double duration = 0.2;  // drag
+    double duration = 0.2;  // drag (default 0.2 s) and circleObject (default 1 s)
     std::string text;       // action id, object name, key name or screenshot name
-    int index = 0;          // tapObject: which of the active objects of that name, in scene order
+    int index = 0;          // tapObject, circleObject: which of the active objects of that name, in scene order
+    float radius = 30.0f;   // circleObject: pixels from the object's centre
+    float turns = 1.0f;     // circleObject: whole turns, clockwise on screen; negative turns counter-clockwise
   };
 
   // Reads a script file; on failure returns nothing and sets `error` to one line naming the step and field.

@@ -18,17 +18,17 @@ void Time::BeginFrame(double realNow) {
   realTime_ = realNow;
   unscaledDeltaTime_ = static_cast<float>(unscaled);
   deltaTime_ = static_cast<float>(unscaled * timeScale_);
-  time_ += unscaled * timeScale_;
-  ++frameCount_;
+  time_.store(time_.load(std::memory_order_relaxed) + unscaled * timeScale_, std::memory_order_relaxed);
+  frameCount_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Time::Reset() {
-  time_ = 0.0;
+  time_.store(0.0, std::memory_order_relaxed);
   realTime_ = 0.0;
   lastReal_ = 0.0;
   deltaTime_ = 0.0f;
   unscaledDeltaTime_ = 0.0f;
-  frameCount_ = 0;
+  frameCount_.store(0, std::memory_order_relaxed);
   timeScale_ = 1.0f;
 }
 

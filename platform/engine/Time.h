@@ -2,6 +2,7 @@
 // Frame time as the Parts read it. The clock is injected: real time in the app,
 // a manual clock in tests, so timed behaviour is tested by stepping frames instead of sleeping.
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -35,12 +36,13 @@ class ManualClock : public Clock {
 
 class Time {
  public:
-  static float time() { return static_cast<float>(time_); }
-  static double timeAsDouble() { return time_; }
+  static float time() { return static_cast<float>(timeAsDouble()); }
+  // The frame's time and number may be read on any thread (log sinks stamp lines with them).
+  static double timeAsDouble() { return time_.load(std::memory_order_relaxed); }
   static float deltaTime() { return deltaTime_; }
   static float unscaledDeltaTime() { return unscaledDeltaTime_; }
   static float realtimeSinceStartup() { return static_cast<float>(realTime_); }
-  static long frameCount() { return frameCount_; }
+  static long frameCount() { return frameCount_.load(std::memory_order_relaxed); }
   static float timeScale() { return timeScale_; }
   static void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
   static float fixedDeltaTime() { return fixedDeltaTime_; }
@@ -51,12 +53,12 @@ class Time {
   static void Reset();
 
  private:
-  static inline double time_ = 0.0;
+  static inline std::atomic<double> time_{0.0};
   static inline double realTime_ = 0.0;
   static inline double lastReal_ = 0.0;
   static inline float deltaTime_ = 0.0f;
   static inline float unscaledDeltaTime_ = 0.0f;
-  static inline long frameCount_ = 0;
+  static inline std::atomic<long> frameCount_{0};
   static inline float timeScale_ = 1.0f;
   static inline float fixedDeltaTime_ = 0.02f;
 };

@@ -66,7 +66,11 @@ void WheatController::Throw() {
   if (!body) body = gameObject().AddComponent<physics::Rigidbody>();
   body->isKinematic = false;
   body->useGravity = true;
-  body->AddForce(impulseVector * ImpulseForce(velocity), physics::ForceMode::Impulse);
+  // The push is meant along the conveyor, which is the sheaf's parent while it rides: on a page turned
+  // any way a world-space vector would throw it off beside the trailer.
+  const engine::Transform* conveyor = transform().parent();
+  const glm::vec3 push = conveyor ? conveyor->rotation() * impulseVector : impulseVector;
+  body->AddForce(push * ImpulseForce(velocity), physics::ForceMode::Impulse);
 }
 
 void WheatController::OnTriggerEnter(const physics::Collision& other) {

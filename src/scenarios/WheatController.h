@@ -1,7 +1,8 @@
 #pragma once
 // One sheaf on the conveyor: it rides a belt anchor (taking its position and rotation every frame and
 // measuring the anchor's speed), is thrown off at the top ("ConveyorEnd") with an impulse that grows
-// with the belt's speed, and reports landing on the trailer bed ("TrailerBed") with
+// with the belt's speed (`impulseVector` in the axes of the conveyor it rides under, its size in the
+// world's units), and reports landing on the trailer bed ("TrailerBed") with
 // "ON_PARENT_WHEAT_ON_TRACTOR" and its transform.
 
 #include "engine/Component.h"

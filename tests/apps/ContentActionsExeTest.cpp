@@ -48,29 +48,36 @@ class ContentActionsExeTest : public ::testing::Test {
     return tree_.string();
   }
 
-  exetest::Run RunWithScript(const std::string& args, const std::string& script) {
+  // On the manual clock at 5 frames a second unless the run needs the server's real delay: the app's
+  // waits cost few frames, each download has come before the next frame, and --seconds counts the app's
+  // time. No run looks at a picture, so the screen is small.
+  exetest::Run RunWithScript(const std::string& args, const std::string& script, bool realTime = false) {
     const auto scriptFile = data_ / "script.json";
     std::ofstream(scriptFile) << script;
     return exetest::RunCatalive("--platform android --permissions granted --locale de_DE --auto-accept-dialogs"
-                                " --trace-messages --seconds 240 " + args + " --script " + scriptFile.string(),
+                                " --screen 360x640 --trace-messages " +
+                                    std::string(realTime ? "--seconds 240 " : "--manual-clock 5 --seconds 60 ") + args +
+                                    " --script " + scriptFile.string(),
                                 data_);
   }
 
   fs::path data_, tree_;
 };
 
-// The server answers slowly, so the farm is still loading when the app is paused: the load is
-// cancelled, the pages go without a lost report, nothing is stored; after the resume the pages are
-// built anew and a new tap loads the farm from scratch.
+// The server answers slowly, so the farm is still loading when the app is paused (in real time: on the
+// manual clock each frame would wait for the answer): the load is cancelled, the pages go without a
+// lost report, nothing is stored; after the resume the pages are built anew and a new tap loads the
+// farm from scratch.
 TEST_F(ContentActionsExeTest, APauseDuringAScenarioLoadClearsEverything) {
-  exetest::ContentServer server(CATALIVE_SOURCE_DIR "/samples/server", "--delay-ms 1000");
+  // Only the farm's version file is slow: the pause comes 0.1 s after its request went out.
+  exetest::ContentServer server(CATALIVE_SOURCE_DIR "/samples/server", "--delay-path '*/farm.version=2000'");
   ASSERT_FALSE(server.url().empty());
   const exetest::Run run = RunWithScript(kCamera + "building-still.json --content-url " + server.url() + "/", R"([
     {"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
     {"after": "Downloading bundle from server.", "wait": 0.1, "pause": true},
     {"after": "[bus] ApplicationPauseMessage", "wait": 0.5, "resume": true},
     {"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
-    {"after": "Loading scene complete", "wait": 1, "quit": true}])");
+    {"after": "Loading scene complete", "wait": 1, "quit": true}])", /*realTime=*/true);
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_TRUE(run.InOrder({"Start Loading Id: Farm", "Downloading bundle from server.", "Script: pause", "Pause",
                            "[bus] ApplicationPauseMessage", "Canceled Loading of Farm", "Script: resume", "Pause End",

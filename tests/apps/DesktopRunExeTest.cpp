@@ -1,5 +1,8 @@
 // Runs the catalive executable headless and reads its log from stderr. Each run ends at a log line
-// (--until-log); its --seconds is only a safety limit, so a busy machine is never mistaken for a fault.
+// (--until-log) or by its script. Runs are on the manual clock at 5 frames a second: the app's waits
+// (seconds of its time) cost few frames, every download has come before the next frame, and --seconds
+// counts the app's time, so it is only a safety limit and a busy machine is never mistaken for a fault.
+// Runs that look at no picture draw a small screen.
 #include "ExeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +55,7 @@ RunResult RunCatalive(const std::string& args, std::filesystem::path dataDir = {
 }
 
 // Far above any healthy run; reaching it fails the run (exit code 3).
-constexpr const char* kSafetyLimit = " --seconds 120";
+constexpr const char* kSafetyLimit = " --manual-clock 5 --seconds 120";
 // Written once a data set has been read and is about to be built, whichever way it came.
 constexpr const char* kDataSetBuilt = " --until-log 'Building image targets: '";
 
@@ -122,7 +125,7 @@ TEST(DesktopRunExeTest, DataSetComesFromTheServerThenFromTheStoredCopyThenFromTh
 
   const auto data = TempDir("stored");
   std::filesystem::remove_all(data);
-  const std::string args = std::string("--platform android --permissions granted --locale de_DE --auto-accept-dialogs") +
+  const std::string args = std::string("--platform android --permissions granted --locale de_DE --auto-accept-dialogs --screen 360x640") +
                            kDataSetBuilt + kSafetyLimit + " --content-url " + url;
   const RunResult first = RunCatalive(args, data);
   EXPECT_EQ(first.exitCode, 0) << ::testing::PrintToString(first.lines);
@@ -165,8 +168,8 @@ TEST(DesktopRunExeTest, TheScenarioButtonLoadsTheFarmAndASecondLaunchOfflineUses
   }
   const auto data = TempDir("scenario-data");
   std::filesystem::remove_all(data);
-  const std::string args = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
-                           "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+  const std::string args = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
+                           "--screen 360x640 --trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
                            "/samples/camera/building-still.json --script " + script.string() + " --content-url " + url + "/";
   const RunResult first = RunCatalive(args, data);
   EXPECT_EQ(first.exitCode, 0);
@@ -214,42 +217,63 @@ std::filesystem::path WriteScript(const std::string& name, const std::string& te
   return path;
 }
 
-// The box page's video button, once per resolution profile, with descriptions from the sample video
-// host; then its store button, whose link is logged and not opened without --open-urls.
-TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreButtonLogsItsLink) {
+// The box page with the sample video host's descriptions, for the video and store buttons.
+std::string BoxPageArgs(const std::string& contentUrl, const std::string& videoUrl) {
+  return "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
+         "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+         "/samples/camera/box-still.json --content-url " + contentUrl + "/ --video-url " + videoUrl;
+}
+
+struct Profile {
+  const char* screen;
+  const char* name;
+  const char* height;
+};
+
+void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
+
+class VideoRenditionExeTest : public ::testing::TestWithParam<Profile> {};
+
+// The box page's video button, once per resolution profile (one run each, so they run side by side).
+TEST_P(VideoRenditionExeTest, TheVideoButtonPicksTheRenditionOfTheScreen) {
+  const Profile& p = GetParam();
   exetest::ContentServer content(std::string(CATALIVE_SOURCE_DIR) + "/samples/server");
   exetest::ContentServer video(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost");
   const std::string contentUrl = content.url(), videoUrl = video.url();
   ASSERT_FALSE(contentUrl.empty());
   ASSERT_FALSE(videoUrl.empty());
-  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
-                             "--trace-messages --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
-                             "/samples/camera/box-still.json --content-url " + contentUrl + "/ --video-url " + videoUrl;
-  const auto videoScript = WriteScript("video-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"},
+  const auto videoScript = WriteScript(std::string("video-script-") + p.name + ".json",
+                                       R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"},
       {"after": "ShowVideoPlayerMessage", "wait": 0.2, "quit": true}])");
-  struct Profile {
-    const char* screen;
-    const char* name;
-    const char* height;
-  } profiles[] = {{"640x320", "Low", "240"}, {"720x480", "Medium", "480"}, {"1080x1920", "High", "720"}};
-  for (const auto& p : profiles) {
-    const RunResult run = RunCatalive(common + " --screen " + p.screen + " --script " + videoScript.string());
-    if (run.exitCode != 0) {
-      // The end of the run's output says why the app failed.
-      std::string tail;
-      for (size_t i = run.lines.size() > 40 ? run.lines.size() - 40 : 0; i < run.lines.size(); ++i) tail += run.lines[i] + "\n";
-      ADD_FAILURE() << p.name << ": exit code " << run.exitCode << "; the run ended with\n" << tail;
-    }
-    const std::string rendition = std::string("http://videos.catalive.example/media/video_box-") + p.height + ".mp4";
-    const size_t selected = IndexOf(run, std::string("Selected (format:mpeg4, profile=") + p.name + ") video=" + rendition);
-    EXPECT_LT(selected, run.lines.size()) << p.name << "\n" << ::testing::PrintToString(run.lines);
-    EXPECT_LT(IndexOf(run, "videoURL= " + videoUrl + "/meta/VIDEO_BOX.js is the value!"), selected) << p.name;
-    EXPECT_LT(selected, IndexOf(run, "[bus] ShowVideoPlayerMessage")) << p.name;
+  const RunResult run = RunCatalive(BoxPageArgs(contentUrl, videoUrl) + " --screen " + p.screen + " --script " + videoScript.string());
+  if (run.exitCode != 0) {
+    // The end of the run's output says why the app failed.
+    std::string tail;
+    for (size_t i = run.lines.size() > 40 ? run.lines.size() - 40 : 0; i < run.lines.size(); ++i) tail += run.lines[i] + "\n";
+    ADD_FAILURE() << p.name << ": exit code " << run.exitCode << "; the run ended with\n" << tail;
   }
+  const std::string rendition = std::string("http://videos.catalive.example/media/video_box-") + p.height + ".mp4";
+  const size_t selected = IndexOf(run, std::string("Selected (format:mpeg4, profile=") + p.name + ") video=" + rendition);
+  EXPECT_LT(selected, run.lines.size()) << p.name << "\n" << ::testing::PrintToString(run.lines);
+  EXPECT_LT(IndexOf(run, "videoURL= " + videoUrl + "/meta/VIDEO_BOX.js is the value!"), selected) << p.name;
+  EXPECT_LT(selected, IndexOf(run, "[bus] ShowVideoPlayerMessage")) << p.name;
+  std::filesystem::remove(videoScript);
+}
 
+INSTANTIATE_TEST_SUITE_P(Profiles, VideoRenditionExeTest,
+                         ::testing::Values(Profile{"640x320", "Low", "240"}, Profile{"720x480", "Medium", "480"},
+                                           Profile{"1080x1920", "High", "720"}),
+                         [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+
+// The box page's store button: its link is logged and not opened without --open-urls.
+TEST(DesktopRunExeTest, TheStoreButtonLogsItsLink) {
+  exetest::ContentServer content(std::string(CATALIVE_SOURCE_DIR) + "/samples/server");
+  exetest::ContentServer video(std::string(CATALIVE_SOURCE_DIR) + "/samples/videohost");
+  ASSERT_FALSE(content.url().empty());
+  ASSERT_FALSE(video.url().empty());
   const auto storeScript = WriteScript("store-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "SHOP_BOX"},
       {"after": "Open app store link", "wait": 0.2, "quit": true}])");
-  const RunResult store = RunCatalive(common + " --script " + storeScript.string());
+  const RunResult store = RunCatalive(BoxPageArgs(content.url(), video.url()) + " --screen 360x640 --script " + storeScript.string());
   EXPECT_EQ(store.exitCode, 0);
   bool logged = false;
   bool kept = false;
@@ -259,27 +283,31 @@ TEST(DesktopRunExeTest, TheVideoButtonPicksTheRenditionOfTheScreenAndTheStoreBut
   }
   EXPECT_TRUE(logged) << ::testing::PrintToString(store.lines);
   EXPECT_TRUE(kept);
-  content.Stop();
-  video.Stop();
-  std::filesystem::remove(videoScript);
   std::filesystem::remove(storeScript);
 }
 
-// A newer farm on the server replaces the stored one; a newer one cut mid-download fails with the
-// failure path and leaves the stored copy and its version as they were.
-TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStoredCopy) {
-  namespace fs = std::filesystem;
-  const auto tree = TempDir("scenario-tree");
-  fs::remove_all(tree);
-  fs::create_directories(tree / "0.1.0");
-  fs::copy(fs::path(CATALIVE_SOURCE_DIR) / "samples/server/0.1.0", tree / "0.1.0", fs::copy_options::recursive);
-  auto setVersion = [&](const char* text) {
-    FILE* f = std::fopen((tree / "0.1.0/Android/farm.version").c_str(), "w");
+// A copy of the sample server tree whose farm version a test sets, and a data folder of its own.
+class ScenarioUpdateExeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::remove_all(tree_);
+    fs::remove_all(data_);
+    fs::create_directories(tree_ / "0.1.0");
+    fs::copy(fs::path(CATALIVE_SOURCE_DIR) / "samples/server/0.1.0", tree_ / "0.1.0", fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(tree_);
+    std::filesystem::remove_all(data_);
+    std::filesystem::remove(script_);
+  }
+  void SetVersion(const char* text) {
+    FILE* f = std::fopen((tree_ / "0.1.0/Android/farm.version").c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(text, f);
     std::fclose(f);
-  };
-  auto readFile = [](const fs::path& path) {
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
     std::string text;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return text;
@@ -287,51 +315,61 @@ TEST(DesktopRunExeTest, ANewerScenarioIsDownloadedAndACutDownloadLeavesTheStored
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
     std::fclose(f);
     return text;
-  };
-  const auto script = WriteScript("update-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
-      {"after": "Loading scene complete", "wait": 1, "quit": true}])");
-  const auto cutScript = WriteScript("cut-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
-      {"after": "Failed Loading Scenario", "wait": 1, "quit": true}])");
-  const auto data = TempDir("update-data");
-  fs::remove_all(data);
-  const std::string common = "--platform android --permissions granted --locale de_DE --auto-accept-dialogs --seconds 60 "
-                             "--camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) + "/samples/camera/building-still.json --script " +
-                             script.string() + " --content-url ";
+  }
+  // A tap on the farm, then quit a second after the line `end`.
+  RunResult TapTheFarm(const std::string& url, const std::string& end) {
+    script_ = WriteScript("update-script.json", R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "Farm"},
+      {"after": ")" + end + R"(", "wait": 1, "quit": true}])");
+    return RunCatalive("--platform android --permissions granted --locale de_DE --auto-accept-dialogs --manual-clock 5 --seconds 60 "
+                       "--screen 360x640 --camera synthetic:" + std::string(CATALIVE_SOURCE_DIR) +
+                           "/samples/camera/building-still.json --script " + script_.string() + " --content-url " + url + "/",
+                       data_);
+  }
 
-  setVersion("1");
-  exetest::ContentServer server(tree.string());
-  const std::string url = server.url();
-  ASSERT_FALSE(url.empty());
-  const RunResult first = RunCatalive(common + url + "/", data);
+  const std::filesystem::path tree_ = TempDir("scenario-tree"), data_ = TempDir("update-data");
+  std::filesystem::path script_;
+};
+
+// A newer farm on the server replaces the stored one.
+TEST_F(ScenarioUpdateExeTest, ANewerScenarioIsDownloadedAndReplacesTheStoredOne) {
+  SetVersion("1");
+  exetest::ContentServer server(tree_.string());
+  ASSERT_FALSE(server.url().empty());
+  const RunResult first = TapTheFarm(server.url(), "Loading scene complete");
   EXPECT_LT(IndexOf(first, "Loaded Scene Farm"), first.lines.size()) << ::testing::PrintToString(first.lines);
-  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "1");
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.version"), "1");
 
-  setVersion("2");
-  const RunResult update = RunCatalive(common + url + "/", data);
+  SetVersion("2");
+  const RunResult update = TapTheFarm(server.url(), "Loading scene complete");
   EXPECT_LT(IndexOf(update, "(local) download.text= 1"), IndexOf(update, "(web) download.text= 2"));
   EXPECT_LT(IndexOf(update, "Updating bundle from server."), update.lines.size()) << ::testing::PrintToString(update.lines);
   EXPECT_LT(IndexOf(update, "Loaded Scene Farm"), update.lines.size());
-  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
-  const std::string stored = readFile(data / "AssetBundles/farm.pak3d");
-  server.Stop();
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.version"), "2");
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.pak3d"), ReadFile(tree_ / "0.1.0/Android/farm"));
+}
 
-  setVersion("3");
+// A newer farm cut mid-download fails with the failure path and leaves the stored copy and its
+// version, from a first download, as they were.
+TEST_F(ScenarioUpdateExeTest, ACutDownloadOfANewerScenarioLeavesTheStoredCopy) {
+  SetVersion("2");
+  {
+    exetest::ContentServer server(tree_.string());
+    ASSERT_FALSE(server.url().empty());
+    const RunResult first = TapTheFarm(server.url(), "Loading scene complete");
+    EXPECT_LT(IndexOf(first, "Loaded Scene Farm"), first.lines.size()) << ::testing::PrintToString(first.lines);
+    EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.version"), "2");
+  }
+  const std::string stored = ReadFile(data_ / "AssetBundles/farm.pak3d");
+  SetVersion("3");
   // The version files are shorter than the cut, so only the bundle itself is cut.
-  exetest::ContentServer cutServer(tree.string(), "--drop-after-bytes 1000");
-  const std::string cutUrl = cutServer.url();
-  ASSERT_FALSE(cutUrl.empty());
-  std::string cutArgs = common + cutUrl + "/";
-  cutArgs.replace(cutArgs.find(script.string()), script.string().size(), cutScript.string());
-  const RunResult cut = RunCatalive(cutArgs, data);
+  exetest::ContentServer cutServer(tree_.string(), "--drop-after-bytes 1000");
+  ASSERT_FALSE(cutServer.url().empty());
+  const RunResult cut = TapTheFarm(cutServer.url(), "Failed Loading Scenario");
+  EXPECT_LT(IndexOf(cut, "Updating bundle from server."), cut.lines.size()) << ::testing::PrintToString(cut.lines);
   EXPECT_LT(IndexOf(cut, "Bundle loading failed."), cut.lines.size()) << ::testing::PrintToString(cut.lines);
   EXPECT_LT(IndexOf(cut, " Failed Loading Scenario Farm"), cut.lines.size());
-  EXPECT_EQ(readFile(data / "AssetBundles/farm.version"), "2");
-  EXPECT_EQ(readFile(data / "AssetBundles/farm.pak3d"), stored);
-  cutServer.Stop();
-  fs::remove_all(tree);
-  fs::remove_all(data);
-  fs::remove(script);
-  fs::remove(cutScript);
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.version"), "2");
+  EXPECT_EQ(ReadFile(data_ / "AssetBundles/farm.pak3d"), stored);
 }
 
 }  // namespace

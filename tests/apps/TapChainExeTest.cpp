@@ -1,5 +1,8 @@
 // The tap chain in the real app: a synthetic camera shows a page of the data set served by the content
 // server, a script taps the page's buttons where they are drawn, and the bus trace shows the chain.
+// The run is on the manual clock at 10 frames a second, so it goes the same way frame for frame on a
+// busy machine (and --seconds limits the app's time): the page is found in about frame 40, the perform
+// request follows some 20 frames later, and the camera's page leaves 40 frames after that.
 #include "ExeTestSupport.h"
 
 namespace {
@@ -17,7 +20,7 @@ class TapChainExeTest : public ::testing::Test {
     const auto scriptFile = data_ / "script.json";
     std::ofstream(scriptFile) << script;
     return exetest::RunCatalive("--platform android --permissions granted --locale de_DE --auto-accept-dialogs"
-                                " --trace-messages --seconds 240 --content-url " + url +
+                                " --trace-messages --manual-clock 10 --seconds 60 --content-url " + url +
                                     " --camera synthetic:" CATALIVE_SOURCE_DIR "/samples/camera/box-tap.json"
                                     " --script " + scriptFile.string(),
                                 data_);

@@ -174,6 +174,11 @@ size_t MediaDecoder::queued() const {
   return frames_.size();
 }
 
+size_t MediaDecoder::queueHighWater() const {
+  std::lock_guard lock(mutex_);
+  return highWater_;
+}
+
 bool MediaDecoder::videoEnded() const {
   std::lock_guard lock(mutex_);
   return videoEndedSerial_ == serial_ && std::none_of(frames_.begin(), frames_.end(), [&](const DecodedFrame& f) { return f.serial == serial_; });

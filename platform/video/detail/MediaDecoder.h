@@ -71,7 +71,7 @@ class MediaDecoder {
   const std::shared_ptr<AudioRing>& audioRing() const { return ring_; }
 
   // Figures for the player's statistics.
-  size_t queueHighWater() const { return highWater_; }
+  size_t queueHighWater() const;
   int64_t framesDecoded() const { return framesDecoded_; }
   int64_t framesDroppedInDecoder() const { return droppedInDecoder_; }
 
@@ -103,7 +103,7 @@ class MediaDecoder {
   int handledSerial_ = 0;  // the demuxer's
   std::deque<DecodedFrame> frames_;
   int videoEndedSerial_ = -1;
-  size_t highWater_ = 0;
+  size_t highWater_ = 0;  // written by the video thread, under the lock
   std::atomic<int64_t> framesDecoded_{0};
   std::atomic<int64_t> droppedInDecoder_{0};
   std::atomic<bool> stop_{false};

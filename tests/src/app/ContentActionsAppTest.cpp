@@ -8,6 +8,7 @@
 #include "catalive-server/ContentServer.h"
 #include "animation/Animation.h"
 #include "ar/ContentContainerView.h"
+#include "bundles/AssetBundle.h"
 #include "data/ImageTargetActionData.h"
 #include "engine/FileUtil.h"
 #include "kit/MoveToAction.h"
@@ -18,7 +19,6 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -88,13 +88,14 @@ class ContentActionsAppTest : public AppTestHost {
     return a;
   }
 
-  // Real time passes for the loopback transfers while the manual clock steps 1/30 s frames.
+  // Frames of 1/30 s until done, each after the loopback transfers and bundle openings the last one
+  // started have ended (as the desktop run's manual clock does), for at most two minutes of app time.
   bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+    for (int frame = 0; !done(); ++frame) {
+      if (frame > 120 * 30) return false;
+      EXPECT_TRUE(engine::WebClient::WaitUntilSettled(std::chrono::seconds(60)));
+      engine::AssetBundle::WaitForOpenings();
       Frames(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
   }
@@ -148,7 +149,9 @@ TEST_F(ContentActionsAppTest, StoreVideoAndScenarioActionsOfTheSampleContent) {
   EXPECT_TRUE(fs::exists(dataDir_ / "AssetBundles" / "farm.pak3d"));
   std::string version;
   engine::ReadTextFile((dataDir_ / "AssetBundles" / "farm.version").string(), version);
-  EXPECT_EQ(version, "3\n");
+  std::string served;  // the version the build packed beside the bundle
+  engine::ReadTextFile(std::string(CATALIVE_SOURCE_DIR) + "/samples/bundles/farm.version", served);
+  EXPECT_EQ(version, served);
   msgbus::MessageBus::Post(PerformActionMessage(farm, Group()));
   EXPECT_TRUE(content->activeSelf());
 }

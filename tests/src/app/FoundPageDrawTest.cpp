@@ -17,7 +17,6 @@
 #include "ui/UIWidgets.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -62,13 +61,13 @@ class FoundPageDrawTest : public AppTestHost {
     ASSERT_TRUE(DesktopRun::Start(o, clock_));
   }
 
-  // Real time passes for the loopback transfers while the manual clock steps 1/30 s frames.
+  // Frames of 1/30 s until the page is found, each after the loopback transfers the last one started
+  // have ended (as the desktop run's manual clock does), for at most a minute of app time.
   bool RunUntilFound() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!log_.ContainsFragment("OnTargetFoundHandler")) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+    for (int frame = 0; !log_.ContainsFragment("OnTargetFoundHandler"); ++frame) {
+      if (frame > 60 * 30) return false;
+      EXPECT_TRUE(engine::WebClient::WaitUntilSettled(std::chrono::seconds(60)));
       Frames(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
   }
@@ -134,10 +133,11 @@ TEST_F(FoundPageDrawTest, PoppingButtonsDrawNothingOutsideTheirDiscsInAnyFrame) 
     glm::ivec2 first{-1};
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const glm::vec2 p(x + 0.5f, y + 0.5f);
-        if (std::any_of(discs.begin(), discs.end(), [&](const Disc& d) { return glm::distance(p, d.centre) < d.radius; })) continue;
         const uint8_t* a = drawn.At(x, y);
         const uint8_t* b = page.At(x, y);
+        if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;  // most of the picture; the disc test is dearer
+        const glm::vec2 p(x + 0.5f, y + 0.5f);
+        if (std::any_of(discs.begin(), discs.end(), [&](const Disc& d) { return glm::distance(p, d.centre) < d.radius; })) continue;
         const int diff = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
         if (diff > 12) {
           if (stray++ == 0) first = {x, y};

@@ -14,6 +14,7 @@
 #include "kit/PlayAudioClipAction.h"
 #include "kit/ResetAction.h"
 #include "physics/BoxCollider.h"
+#include "physics/Physics.h"
 #include "physics/PhysicsTypes.h"
 #include "physics/Rigidbody.h"
 #include "scenarios/ConveyorController.h"
@@ -384,6 +385,60 @@ TEST_F(FarmHarvestTest, AnchorsPickUpOneSheafAtATimeAndAtMostTenPerActivation) {
   conveyor->SetActive(false);
   Frames(1);
   EXPECT_TRUE(controller->wheats.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The push off the top of the belt goes along the conveyor however its page is turned: the conveyor
+// stands under a page object as the app places it, and a sheaf riding it is thrown where the belt points.
+TEST_F(FarmHarvestTest, ASheafIsPushedAlongTheConveyorHoweverItsPageIsTurned) {
+  const glm::vec3 gravity = physics::Physics::gravity();
+  physics::Physics::SetGravity(glm::vec3(0.0f));  // the throw's direction alone
+  struct Case {
+    const char* label;
+    glm::vec3 pageEuler, conveyorEuler;
+  } cases[] = {
+      {"page as the scene stands", {0, 0, 0}, {0, 0, 0}},
+      {"conveyor turned on an upright page", {0, 0, 0}, {0, -90, 0}},
+      {"page turned half round", {0, 180, 0}, {0, -90, 0}},
+      {"page lying tilted and turned", {90, 0, 180}, {0, -90, 0}},
+  };
+  const glm::vec3 impulse{0.0f, 0.2f, 1.0f};
+  for (const auto& c : cases) {
+    auto* page = engine::SceneObject::Create("Page");
+    page->transform().SetLocalEulerAngles(c.pageEuler);
+    auto* conveyor = engine::SceneObject::Create("Conveyor", page);
+    conveyor->transform().localPosition = {0.3f, 0.0f, 0.0f};
+    conveyor->transform().SetLocalEulerAngles(c.conveyorEuler);
+    auto* anchor = engine::SceneObject::Create("Anchor", conveyor);
+    anchor->transform().localPosition = {0.0f, 0.0f, -2.0f};
+    auto* end = engine::SceneObject::Create("End", conveyor);
+    end->tag = "ConveyorEnd";
+    end->AddComponent<physics::BoxCollider>()->isTrigger = true;
+    auto* sheaf = engine::SceneObject::Create("Sheaf");
+    sheaf->AddComponent<physics::BoxCollider>()->isTrigger = true;
+    auto* body = sheaf->AddComponent<physics::Rigidbody>();
+    body->isKinematic = true;
+    body->useGravity = false;
+    auto* wheat = sheaf->AddComponent<WheatController>();
+    wheat->impulseVector = impulse;
+    wheat->SetParent(conveyor->transform(), *anchor);
+    Frames(2);
+    ASSERT_TRUE(wheat->isEnabled) << c.label;
+    anchor->transform().localPosition = glm::vec3(0.0f);  // the belt carries it into the top's trigger
+    Frames(3);
+    ASSERT_FALSE(wheat->isEnabled) << c.label << ": not thrown";
+    const glm::vec3 along = conveyor->transform().rotation() * glm::normalize(impulse);
+    const glm::vec3 v = body->velocity();
+    ASSERT_GT(glm::length(v), 0.0f) << c.label;
+    EXPECT_GT(glm::dot(glm::normalize(v), along), 0.999f) << c.label;
+    EXPECT_NEAR(glm::length(v), glm::length(impulse) * wheat->ImpulseForce(wheat->velocity), 0.02f) << c.label;
+    engine::SceneObject::Destroy(page);  // the sheaf rides under it
+    Frames(1);
+  }
+  physics::Physics::SetGravity(gravity);
 }
 
 }  // namespace

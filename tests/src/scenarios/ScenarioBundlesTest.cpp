@@ -361,3 +361,54 @@ TEST_F(ScenarioBundlesTest, FarmHarvestPlaysFromTheFirstTapToTheTractorLeavingLo
 }
 
 }  // namespace
+
+namespace {
+
+// Placed as the app places a scenario (under the page's container, which is turned half round so the
+// content's +z faces the page's bottom edge), the farm fits the building page (0.21 x 0.1452 m) and lies
+// side-on to the viewer there: the conveyor in front runs away from the viewer towards the trailer.
+TEST_F(ScenarioBundlesTest, FarmFitsTheBuildingPageAndFacesItsBottomEdge) {
+  LoadPacked("farm", "Farm");
+  auto* page = engine::SceneObject::Create("Page");  // x to the right, z to the top edge, y up
+  auto* holder = engine::SceneObject::Create("ScenarioContainer", page);
+  holder->transform().SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+  auto* content = Find("ContentContainer");
+  ASSERT_NE(content, nullptr);
+  content->transform().SetParent(&holder->transform(), true);
+  content->transform().localPosition = glm::vec3(0.0f);
+  content->transform().localRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  Frames(1);
+  const float halfWidth = 0.21f / 2, halfHeight = 0.1452f / 2;
+  auto onPage = [&](const glm::vec3& world) { return page->transform().InverseTransformPoint(world); };
+
+  // The field's corners, and where the models stand, are on the page.
+  auto* ground = Find("Ground");
+  auto* box = ground->GetComponent<physics::BoxCollider>();
+  for (float sx : {-0.5f, 0.5f}) {
+    for (float sz : {-0.5f, 0.5f}) {
+      const glm::vec3 p = onPage(ground->transform().TransformPoint(box->center + box->size * glm::vec3(sx, 0.0f, sz)));
+      EXPECT_LE(std::abs(p.x), halfWidth) << sx << "," << sz;
+      EXPECT_LE(std::abs(p.z), halfHeight) << sx << "," << sz;
+    }
+  }
+  for (const char* name : {"Tractor", "Trailer", "Barn", "Conveyor", "Crank", "HayPile"}) {
+    const glm::vec3 p = onPage(Find(name)->transform().position());
+    EXPECT_LT(std::abs(p.x), halfWidth * 0.95f) << name;
+    EXPECT_LT(std::abs(p.z), halfHeight * 0.95f) << name;
+  }
+  // Side-on: tractor and trailer stand in a row across the page, the conveyor in front of them.
+  const glm::vec3 tractor = onPage(Find("Tractor")->transform().position());
+  const glm::vec3 trailer = onPage(Find("Trailer")->transform().position());
+  EXPECT_GT(std::abs(tractor.x - trailer.x), 4.0f * std::abs(tractor.z - trailer.z));
+  EXPECT_LT(trailer.x, tractor.x);  // trailer on the viewer's left
+  const glm::vec3 crank = onPage(Find("Crank")->transform().position());
+  EXPECT_LT(crank.z, trailer.z);  // the crank nearer the viewer than the trailer
+  // The belt rises away from the viewer: the conveyor's forward points to the page's top edge.
+  const glm::vec3 along =
+      glm::inverse(page->transform().rotation()) * Find("Conveyor")->transform().rotation() * glm::vec3(0, 0, 1);
+  EXPECT_GT(along.z, 0.99f);
+  engine::SceneObject::Destroy(page);
+  Frames(1);
+}
+
+}  // namespace

@@ -186,7 +186,7 @@ TEST_F(ScenarioModelsTest, TheFarmSceneShowsItsModels) {
   auto* camera = engine::SceneObject::Find("ContentCamera")->GetComponent<engine::Camera>();
   camera->clearFlags = engine::Camera::ClearFlags::SolidColor;
   camera->backgroundColor = {0.55f, 0.75f, 0.95f, 1.0f};
-  camera->transform().localPosition = {0.0f, 0.22f, -0.26f};
+  camera->transform().localPosition = {0.0f, 0.154f, 0.182f};  // the viewer's side, at the page's bottom edge
   camera->transform().LookAt({0.0f, 0.0f, 0.0f});
   engine::Engine::StepFrames(1, 1.0 / 30);
   render::ImageData frame;

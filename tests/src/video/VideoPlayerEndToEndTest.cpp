@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -85,13 +84,13 @@ class VideoPlayerEndToEndTest : public AppTestHost {
     ASSERT_TRUE(DesktopRun::Start(o, clock_));
   }
 
-  // Real time passes for the loopback transfers while the manual clock steps 1/30 s frames.
-  bool RunUntil(const std::function<bool()>& done, int seconds = 120) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Frames(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  // Frames of `dt` until done, each after the loopback transfers the last one started have ended (as
+  // the desktop run's manual clock does), so the run goes the same way however busy the machine is.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 60, double dt = 1.0 / 30.0) {
+    for (double t = 0; !done(); t += dt) {
+      if (t > seconds) return false;
+      EXPECT_TRUE(engine::WebClient::WaitUntilSettled(std::chrono::seconds(60)));
+      Frames(1, dt);
     }
     return true;
   }
@@ -122,8 +121,9 @@ TEST_F(VideoPlayerEndToEndTest, ATapOnThePagesVideoButtonPlaysSeeksHidesThePanel
   StartServers();
   BootWithScript(R"([{"after": "OnTargetFoundHandler", "wait": 1.5, "tapAction": "VIDEO_BOX"}])");
 
-  // The tap chain ends in the player: the High rendition from the video host.
-  ASSERT_TRUE(RunUntil([&] { return log_.Contains("[bus] ShowVideoPlayerMessage"); }));
+  // The tap chain ends in the player: the High rendition from the video host. Nothing is looked at
+  // before, so the start goes in frames of 0.1 s.
+  ASSERT_TRUE(RunUntil([&] { return log_.Contains("[bus] ShowVideoPlayerMessage"); }, 60, 0.1));
   auto* controller = Find("VideoPlayer")->GetComponent<VideoPlayerController>();
   ASSERT_NE(controller, nullptr);
   video::VideoPlayer* player = controller->VideoPlayer.Get();
