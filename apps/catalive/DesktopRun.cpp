@@ -80,6 +80,7 @@ int untilLogSink = 0;
 FirstLineFrame untilLogFrame;
 int endLogSink = 0;
 FirstLineFrame endLogFrame;
+std::string recordAudioPath;  // where Stop writes the sound of the run; empty: not recorded
 std::shared_ptr<engine::ManualClock> manualClock;
 bool terminalRaw = false;
 termios savedTerminal{};
@@ -272,11 +273,14 @@ std::optional<int> DesktopRun::ParseArguments(int argc, char** argv, DesktopOpti
   cli.add_option("--script", o.scriptFile, "timed input steps (taps, keys, screenshots, quit) from a JSON file");
   cli.add_flag("--trace-messages", o.traceMessages, "log every message posted on the bus");
   cli.add_flag("--trace-broadcasts", o.traceBroadcasts, "log every broadcaster event with its arguments");
+  cli.add_flag("--trace-sounds", o.traceSounds, "log every sound started, stopped, paused or resumed, with the app's time");
   uint32_t seed = 0;
   auto* seedOpt = cli.add_option("--seed", seed, "seed of the engine's random generator (a repeatable run)");
   cli.add_option("--manual-clock", o.manualClockFps,
                  "run on a manual clock at FPS frames per second of app time, frame for frame the same on any machine")
       ->check(CLI::Range(1, 1000));
+  cli.add_option("--record-audio", o.recordAudio,
+                 "write the final mix of the run to this WAV file (32-bit float stereo, 48 kHz) when it ends");
   cli.add_option("--camera", o.camera, "camera source: webcam:N, file:PATH, image:PATH, dir:PATH or synthetic:SCRIPT");
   try {
     cli.parse(argc, argv);
@@ -376,9 +380,13 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
   if (o.render && !DesktopWindow::Start(o)) return false;
   if (o.render) {
     std::string audioError;
-    // Under a manual clock the mixer follows the app's time, not a sound card's.
-    const auto output = o.manualClockFps > 0 ? audio::OutputKind::Silent : audio::OutputKind::Device;
-    if (!audio::AudioSystem::Instance().Start(output, audioError)) engine::Log::Warning(audioError);
+    // Under a manual clock the mixer follows the app's time, not a sound card's: a recording of it
+    // repeats sample for sample. In real time a recording keeps the blocks the sound card was sent.
+    const bool record = !o.recordAudio.empty();
+    const auto output = o.manualClockFps > 0 ? (record ? audio::OutputKind::Recording : audio::OutputKind::Silent)
+                                             : audio::OutputKind::Device;
+    if (!audio::AudioSystem::Instance().Start(output, audioError, record)) engine::Log::Warning(audioError);
+    recordAudioPath = o.recordAudio;
   }
   broadcast::BroadcasterCompanion::Ensure();
   imagetarget::ArEngine::Instance().SetCameraSource(o.camera);
@@ -395,6 +403,9 @@ bool DesktopRun::Start(const DesktopOptions& o, std::shared_ptr<engine::Clock> c
                     engine::Application::persistentDataPath());
   if (o.traceMessages) {
     msgbus::MessageBus::SetTraceHook([](const char* name) { engine::Log::Info(std::string("[bus] ") + name); });
+  }
+  if (o.traceSounds) {
+    audio::AudioSystem::Instance().SetTraceHook([](const std::string& line) { engine::Log::Info(line); });
   }
   if (o.traceBroadcasts) {
     broadcast::Broadcaster::SetTraceHook([](std::string_view name, const std::string& arguments) {
@@ -483,6 +494,7 @@ void DesktopRun::Stop() {
   DesktopScript::Stop();
   msgbus::MessageBus::SetTraceHook(nullptr);
   broadcast::Broadcaster::SetTraceHook(nullptr);
+  audio::AudioSystem::Instance().SetTraceHook(nullptr);
   manualClock.reset();
   if (nativePollHook) engine::Engine::RemoveHook(nativePollHook);
   nativePollHook = 0;
@@ -493,6 +505,17 @@ void DesktopRun::Stop() {
   imagetarget::ArEngine::Instance().Shutdown();
   DesktopWindow::Stop();
   audio::AudioSystem::Instance().Stop();
+  if (!recordAudioPath.empty()) {
+    std::string error;
+    const auto& rec = audio::AudioSystem::Instance().recording();
+    if (audio::AudioSystem::Instance().WriteRecording(recordAudioPath, error)) {
+      engine::Log::Info("DesktopRun: recorded " + FormatSeconds(static_cast<double>(rec.size() / 2) / audio::kSampleRate) +
+                        " s of sound to " + recordAudioPath);
+    } else {
+      engine::Log::Error("DesktopRun::Stop(): " + error);
+    }
+    recordAudioPath.clear();
+  }
   PathUtils::ResetContentUrls();
   VideoHost::SetOverride({});
   engine::Application::SetUrlOpener(nullptr);

@@ -41,11 +41,15 @@ struct DesktopOptions {
   bool terminalKeys = true;  // Escape on the terminal is the back key
   bool render = false;       // draw frames (the program always does; most tests do not)
   bool headless = true;      // offscreen drawing instead of a window
+  // Writes the final mix to this WAV file when the run ends: along the app's time under a manual clock
+  // (repeatable), else the blocks the sound card was sent. Empty: not recorded.
+  std::string recordAudio;
   std::string screenshotDir;  // where F12 and script screenshots go; empty: the working folder
   bool devOverlay = false;
   std::string scriptFile;    // timed input steps, see DesktopScript
   bool traceMessages = false;  // one log line per bus message posted
   bool traceBroadcasts = false;  // one log line per broadcaster event
+  bool traceSounds = false;  // one log line per sound started, stopped, paused or resumed
   std::optional<uint32_t> seed;  // seeds the engine's random generator at start
   // Frames per second of app time under a manual clock: every frame advances the time by 1/fps, frames
   // run as fast as they are computed, and each waits for the downloads and bundle openings in flight, so

@@ -1,5 +1,6 @@
 #include "audio/AudioSystem.h"
 
+#include "engine/Application.h"
 #include "engine/Assets.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace audio {
 
@@ -26,13 +28,14 @@ uint64_t AudioSystem::Key(const engine::AudioSource& s) {
   return (static_cast<uint64_t>(h.slot) << 32) | h.generation;
 }
 
-bool AudioSystem::Start(OutputKind output, std::string& error) {
+bool AudioSystem::Start(OutputKind output, std::string& error, bool keepRecording) {
   if (started_) {
     error = "AudioSystem::Start(): started already";
     return false;
   }
   output_ = output;
   recording_.clear();
+  keepDeviceBlocks_ = keepRecording && output == OutputKind::Device;
   framesMixed_ = 0;
   lastBlockNs_ = 0;
   startTime_ = engine::Time::timeAsDouble();
@@ -48,15 +51,25 @@ bool AudioSystem::Start(OutputKind output, std::string& error) {
       device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     }
     if (!device_) {
-      engine::Log::Warning(std::string("AudioSystem::Start(): no sound device (") + SDL_GetError() + "), playing silently");
+      engine::Log::Warning(std::string("AudioSystem::Start(): no sound device (") + SDL_GetError() + "), " +
+                           (keepRecording ? "recording along the app's time" : "playing silently"));
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      output_ = OutputKind::Silent;
+      output_ = keepRecording ? OutputKind::Recording : OutputKind::Silent;
+      keepDeviceBlocks_ = false;
     }
   }
   engine::AudioSource::SetBackend(this);
   started_ = true;
   if (!hooked_) {
     // Lives as long as the process; works only while started.
+    // The frame's time has moved on when it begins: the sound up to that time is mixed first (before
+    // taps are handled), so a sound started during the frame is heard from the frame's time, as its
+    // picture is shown.
+    engine::Engine::AddFacilityStep(
+        engine::FramePhase::Input, [] {
+          if (Instance().started_) Instance().MixStep();
+        },
+        /*first=*/true);
     engine::Engine::AddFacilityStep(engine::FramePhase::Render, [] {
       if (Instance().started_) Instance().FrameStep();
     });
@@ -85,24 +98,37 @@ void AudioSystem::DeviceCallback(void* user, unsigned char* stream, int length) 
   auto* self = static_cast<AudioSystem*>(user);
   std::lock_guard lock(self->mutex_);
   const size_t frames = static_cast<size_t>(length) / (2 * sizeof(float));
-  self->mixer_.Mix(reinterpret_cast<float*>(stream), frames);
+  auto* out = reinterpret_cast<float*>(stream);
+  self->mixer_.Mix(out, frames);
+  if (self->keepDeviceBlocks_) self->recording_.insert(self->recording_.end(), out, out + frames * 2);
   self->lastBlockFrames_ = static_cast<int64_t>(frames);
   self->lastBlockNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 int AudioSystem::PlayStream(std::shared_ptr<SampleStream> stream, const VoiceParams& params) {
   std::lock_guard lock(mutex_);
-  return mixer_.PlayStream(std::move(stream), params);
+  const int id = mixer_.PlayStream(std::move(stream), params);
+  TraceVoice(id, "stream plays");
+  return id;
 }
 
 void AudioSystem::StopVoice(int voice) {
   std::lock_guard lock(mutex_);
+  if (mixer_.IsPlaying(voice)) TraceVoice(voice, "stops");
   mixer_.Stop(voice);
 }
 
 void AudioSystem::PauseVoice(int voice, bool paused) {
   std::lock_guard lock(mutex_);
+  TraceVoice(voice, paused ? "pauses" : "resumes");
   mixer_.SetPaused(voice, paused);
+}
+
+void AudioSystem::TraceVoice(int voice, const char* what) const {
+  if (!trace_) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "[sound] %.3f s voice %d %s", engine::Time::timeAsDouble(), voice, what);
+  trace_(line);
 }
 
 void AudioSystem::UpdateVoice(int voice, const VoiceParams& params) {
@@ -155,10 +181,24 @@ VoiceParams AudioSystem::ParamsFor(const engine::AudioSource& s, float volumeSca
   return p;
 }
 
+void AudioSystem::Trace(const engine::AudioSource& source, const std::string& what) const {
+  if (!trace_) return;
+  char at[32];
+  std::snprintf(at, sizeof at, "%.3f s ", engine::Time::timeAsDouble());
+  trace_(std::string("[sound] ") + at + source.gameObject().name() + ": " + what);
+}
+
 int AudioSystem::Play(engine::AudioSource& source, const std::shared_ptr<engine::AudioClip>& clip, float volumeScale,
                       bool oneShot) {
   if (!clip) return 0;
   auto data = Clip(*clip);
+  if (trace_) {
+    char params[96];
+    std::snprintf(params, sizeof params, " volume %.2f pitch %.2f%s%s", static_cast<double>(source.volume * volumeScale),
+                  static_cast<double>(source.pitch), oneShot ? " one-shot" : (source.loop ? " loop" : ""),
+                  source.outputGroup.empty() ? "" : (" group " + source.outputGroup).c_str());
+    Trace(source, "play " + clip->path() + params);
+  }
   std::lock_guard lock(mutex_);
   SourceVoices& v = voices_[Key(source)];
   VoiceParams params = ParamsFor(source, volumeScale);
@@ -177,6 +217,7 @@ void AudioSystem::StopSource(engine::AudioSource& source) {
   std::lock_guard lock(mutex_);
   auto it = voices_.find(Key(source));
   if (it == voices_.end()) return;
+  Trace(source, "stop");
   mixer_.Stop(it->second.main);
   for (auto [id, scale] : it->second.oneShots) mixer_.Stop(id);
   voices_.erase(it);
@@ -186,6 +227,7 @@ void AudioSystem::PauseSource(engine::AudioSource& source, bool paused) {
   std::lock_guard lock(mutex_);
   auto it = voices_.find(Key(source));
   if (it == voices_.end()) return;
+  Trace(source, paused ? "pause" : "unpause");
   mixer_.SetPaused(it->second.main, paused);
   for (auto [id, scale] : it->second.oneShots) mixer_.SetPaused(id, paused);
 }
@@ -201,11 +243,18 @@ bool AudioSystem::IsPlaying(const engine::AudioSource& source) const {
 
 void AudioSystem::FrameStep() {
   std::lock_guard lock(mutex_);
+  // An app in the background is silent, as on a device; its sounds go on where they were on return.
+  mixer_.SetHeld(engine::Application::isPaused());
   // Sources that are gone stop; the rest follow their volume, pitch and place.
   for (auto it = voices_.begin(); it != voices_.end();) {
     engine::ObjectHandle h{static_cast<uint32_t>(it->first >> 32), static_cast<uint32_t>(it->first & 0xffffffffu)};
     auto* source = dynamic_cast<engine::AudioSource*>(engine::Object::Lookup(h));
     if (!source) {
+      if (trace_ && (mixer_.IsPlaying(it->second.main) || !it->second.oneShots.empty())) {
+        char at[96];
+        std::snprintf(at, sizeof at, "[sound] %.3f s a destroyed source's sound stops", engine::Time::timeAsDouble());
+        trace_(at);
+      }
       mixer_.Stop(it->second.main);
       for (auto [id, scale] : it->second.oneShots) mixer_.Stop(id);
       it = voices_.erase(it);
@@ -220,7 +269,12 @@ void AudioSystem::FrameStep() {
     }
     ++it;
   }
+}
+
+void AudioSystem::MixStep() {
   if (output_ == OutputKind::Device) return;
+  std::lock_guard lock(mutex_);
+  mixer_.SetHeld(engine::Application::isPaused());
   // Exactly as many frames as the clock has moved since the start, so rounding never drifts.
   const auto target = static_cast<int64_t>(std::llround((engine::Time::timeAsDouble() - startTime_) * kSampleRate));
   const int64_t frames = target - framesMixed_;

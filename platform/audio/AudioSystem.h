@@ -8,6 +8,7 @@
 #include "engine/AudioSource.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,8 +24,9 @@ class AudioSystem final : public engine::AudioBackend {
   static AudioSystem& Instance();
 
   // Installs the mixer behind every AudioSource. A device that cannot open falls back to silence with
-  // a warning, so a machine without sound still runs.
-  bool Start(OutputKind output, std::string& error);
+  // a warning, so a machine without sound still runs. With `keepRecording`, the device's blocks are kept
+  // too, exactly as they were sent to it (and a device that cannot open falls back to a recording).
+  bool Start(OutputKind output, std::string& error, bool keepRecording = false);
   void Stop();
   bool started() const { return started_; }
   OutputKind output() const { return output_; }
@@ -34,7 +36,7 @@ class AudioSystem final : public engine::AudioBackend {
   void TransitionTo(const Snapshot& snapshot, float seconds);
   float GroupVolume(const std::string& group);
 
-  // The recording so far (interleaved stereo floats at kSampleRate).
+  // The recording so far (interleaved stereo floats at kSampleRate). On the device, read it after Stop.
   const std::vector<float>& recording() const { return recording_; }
   bool WriteRecording(const std::string& path, std::string& error) const;
 
@@ -44,10 +46,14 @@ class AudioSystem final : public engine::AudioBackend {
   void PauseVoice(int voice, bool paused);
   void UpdateVoice(int voice, const VoiceParams& params);
   // What to add to the time of the sound mixed so far to get the time of the sound heard now. Under
-  // the engine's clock: the time since the last mix (the frame's mix follows its Update), which is
-  // also how much the next mix takes. On the device: the time since its last block minus one block,
+  // the engine's clock: the time since the last mix (each frame mixes up to its time before its
+  // Update, so none within a frame), which is also how much the next mix takes. On the device: the time since its last block minus one block,
   // as a block is heard after it is mixed.
   double ClockCorrection() const;
+
+  // Called with one line per clip started, source stopped, paused or resumed (for --trace-sounds).
+  using TraceHook = std::function<void(const std::string&)>;
+  void SetTraceHook(TraceHook hook) { trace_ = std::move(hook); }
 
   int Play(engine::AudioSource& source, const std::shared_ptr<engine::AudioClip>& clip, float volumeScale, bool oneShot) override;
   void StopSource(engine::AudioSource& source) override;
@@ -62,7 +68,10 @@ class AudioSystem final : public engine::AudioBackend {
   };
   std::shared_ptr<const ClipData> Clip(const engine::AudioClip& clip);
   VoiceParams ParamsFor(const engine::AudioSource& source, float volumeScale) const;
-  void FrameStep();
+  void FrameStep();  // sources follow their objects (after the frame's Update)
+  void MixStep();    // off the device: mixes up to the frame's time (before the frame's Update)
+  void Trace(const engine::AudioSource& source, const std::string& what) const;
+  void TraceVoice(int voice, const char* what) const;
   static uint64_t Key(const engine::AudioSource& s);
   static void DeviceCallback(void* user, unsigned char* stream, int length);
 
@@ -80,6 +89,8 @@ class AudioSystem final : public engine::AudioBackend {
   unsigned device_ = 0;
   bool started_ = false;
   bool hooked_ = false;
+  bool keepDeviceBlocks_ = false;
+  TraceHook trace_;
 };
 
 }  // namespace audio

@@ -37,6 +37,14 @@ struct Snapshot {
 
 class Mixer {
  public:
+  // Fades of a clip voice's start, pause, resume and stop: short enough not to blunt an attack, long
+  // enough that no waveform is cut off (a click).
+  static constexpr int kFadeFrames = kSampleRate / 400;  // 2.5 ms
+  // A sum beyond this level is turned down (at once) instead of clipped, and the gain comes back up
+  // over about this time.
+  static constexpr float kLimitThreshold = 0.9f;
+  static constexpr float kLimitReleaseSeconds = 0.2f;
+
   int Play(std::shared_ptr<const ClipData> clip, const VoiceParams& params);
   // A voice that plays a stream until stopped (pitch and looping do not apply).
   int PlayStream(std::shared_ptr<SampleStream> stream, const VoiceParams& params);
@@ -51,8 +59,13 @@ class Mixer {
   // Moves every group named in the snapshot to its volume over the given seconds of mixed sound.
   void TransitionTo(const Snapshot& snapshot, float seconds);
   void SetMasterVolume(float v) { master_ = v; }
+  // Holds every voice where it is (the app was sent to the background) and lets them go on again.
+  void SetHeld(bool held) { held_ = held; }
+  bool held() const { return held_; }
 
-  // Adds the next frames of every voice into out (interleaved stereo), after zeroing it.
+  // Adds the next frames of every voice into out (interleaved stereo), after zeroing it. Gains that
+  // changed since the last block glide across this one; a sum beyond kLimitThreshold is limited, so it
+  // never clips.
   void Mix(float* out, size_t frames);
   size_t voiceCount() const { return voices_.size(); }
 
@@ -64,7 +77,11 @@ class Mixer {
     std::shared_ptr<SampleStream> stream;
     double position = 0;  // in clip frames
     bool paused = false;
+    bool stopping = false;  // fading out, then removed; no longer playing for the caller
+    float fade = 0.0f;      // clip voices fade in, out on pause and stop, so no waveform is cut
+    float left = -1.0f, right = -1.0f;  // the gains the last block ended with (-1: none yet)
   };
+  bool Finished(const Voice& v) const;
   struct Group {
     float volume = 1.0f, from = 1.0f, to = 1.0f;
     double elapsed = 0, duration = 0;
@@ -73,6 +90,8 @@ class Mixer {
   std::vector<float> streamScratch_;
   std::map<std::string, Group> groups_;
   float master_ = 1.0f;
+  bool held_ = false;
+  float limitGain_ = 1.0f;
   int nextId_ = 1;
 };
 

@@ -113,8 +113,13 @@ void Engine::RemoveHook(int id) {
   hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const Hook& h) { return h.id == id; }), hooks.end());
 }
 
-void Engine::AddFacilityStep(FramePhase phase, std::function<void()> step) {
-  S().facilitySteps.emplace_back(phase, std::move(step));
+void Engine::AddFacilityStep(FramePhase phase, std::function<void()> step, bool first) {
+  auto& steps = S().facilitySteps;
+  if (first) {
+    steps.emplace(steps.begin(), phase, std::move(step));
+  } else {
+    steps.emplace_back(phase, std::move(step));
+  }
 }
 
 bool Engine::HasHook(int id) {

@@ -28,7 +28,8 @@ class Engine {
   static int AddHook(FramePhase phase, std::function<void()> hook);
   // A facility's own step (the web client's result pick-up, ...): runs before the phase's hooks and,
   // unlike a hook, lives as long as the process, so Reset() does not unplug a library from the loop.
-  static void AddFacilityStep(FramePhase phase, std::function<void()> step);
+  // `first`: before the steps added so far (the sound mix, which must come before this frame's input).
+  static void AddFacilityStep(FramePhase phase, std::function<void()> step, bool first = false);
   static void RemoveHook(int id);
   static bool HasHook(int id);
 

@@ -124,7 +124,7 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
       std::vector<cv::Point2f> next;
       std::vector<uchar> status;
       std::vector<float> err;
-      cv::calcOpticalFlowPyrLK(prevPyramid_, currPyramid_, prev, next, status, err,
+      cv::calcOpticalFlowPyrLK(prevPyramid_.WithDerivatives(prev), currPyramid_.Images(), prev, next, status, err,
                                cv::Size(kFlowWindow, kFlowWindow), kFlowLevels,
                                cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
       std::vector<cv::Point2f> a, b;
@@ -163,6 +163,7 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
   align.maxPoints = 96;
   align.window = 11;
   align.flowLevels = 1;
+  align.keepTemplatePyramid = true;
   // A hand may hide more than half of a tracked page: a fifth of the points agreeing within 1.5 px on one
   // homography is still a page that is there.
   // Only for a page that moves slowly: in a fast swing motion blur, not a hand, is what costs points, and a
@@ -277,7 +278,7 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
   // The pyramids' buffers are reused from frame to frame (same size), which saves faulting in megabytes.
   bool pyramidBuilt = false;
   if (!tracks_.empty()) {
-    cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+    currPyramid_.Build(gray, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
     pyramidBuilt = true;
   }
   for (size_t i = tracks_.size(); i-- > 0;) {
@@ -368,8 +369,8 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
   }
 
   if (!tracks_.empty()) {
-    if (!pyramidBuilt) cv::buildOpticalFlowPyramid(gray, currPyramid_, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
-    prevPyramid_.swap(currPyramid_);
+    if (!pyramidBuilt) currPyramid_.Build(gray, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+    prevPyramid_.Swap(currPyramid_);
     havePrevious_ = true;
   } else {
     havePrevious_ = false;

@@ -16,6 +16,7 @@
 #include "imagetarget/ImageTargetTypes.h"
 #include "imagetarget/OneEuroFilter.h"
 #include "imagetarget/TargetDatabase.h"
+#include "imagetarget/detail/FlowPyramid.h"
 #include "imagetarget/detail/Recognizer.h"
 
 namespace imagetarget {
@@ -67,8 +68,8 @@ class ImageTracker {
   TrackerSettings settings_;
   detail::Recognizer recognizer_;
   std::vector<Track> tracks_;
-  std::vector<cv::Mat> prevPyramid_;
-  std::vector<cv::Mat> currPyramid_;
+  detail::FlowPyramid prevPyramid_;
+  detail::FlowPyramid currPyramid_;
   bool havePrevious_ = false;  // prevPyramid_ holds the last frame
   std::unordered_map<TargetId, double> recentlyLost_;  // when each page was last lost (timestamp)
   cv::Size frameSize_;

@@ -6,12 +6,16 @@
 // run of the release build (scripts/demo) checks too, so Debug with sanitizers and Release must agree.
 #include "ExeTestSupport.h"
 
+#include "audio/ClipData.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -37,6 +41,75 @@ std::string Quoted(const std::string& text) {
 }
 
 class PlaythroughExeTest : public ::testing::TestWithParam<std::string> {};
+
+// A sound the run's --trace-sounds reported: "[sound] 12.300 s Alarm: play <path> volume 1.00 pitch 1.00 loop".
+struct SoundLine {
+  double time;
+  std::string source, what;
+  bool loop;
+};
+
+std::vector<SoundLine> SoundLines(const std::vector<std::string>& lines) {
+  std::vector<SoundLine> out;
+  for (const auto& line : lines) {
+    const size_t at = line.find("[sound] ");
+    const size_t colon = line.find(": ", at);
+    if (at == std::string::npos || colon == std::string::npos) continue;
+    std::istringstream in(line.substr(at + 8, colon - at - 8));
+    SoundLine s{};
+    std::string unit;
+    in >> s.time >> unit;
+    std::getline(in >> std::ws, s.source);
+    s.what = line.substr(colon + 2, line.find(' ', colon + 2) - colon - 2);
+    s.loop = line.size() >= 5 && line.ends_with(" loop");
+    if (!in.fail()) out.push_back(s);
+  }
+  return out;
+}
+
+// Checks what the run's final mix holds against the sounds the run reported: nothing clipped, each
+// sound that starts out of silence heard from the moment it was started, and silence once every
+// looping sound was stopped and the last one-shot has had time to end.
+void CheckRecording(const fs::path& wav, const std::vector<SoundLine>& sounds, const std::string& all) {
+  std::string error;
+  auto rec = audio::ClipData::Load(wav.string(), error);
+  ASSERT_TRUE(rec) << error;
+  const auto& s = rec->samples;
+  const auto rate = static_cast<double>(audio::kSampleRate);
+  auto at = [&](double t) { return std::min(s.size() / 2, static_cast<size_t>(std::max(0.0, t) * rate)); };
+  auto peak = [&](double from, double to) {
+    float p = 0;
+    for (size_t i = at(from) * 2; i < at(to) * 2; ++i) p = std::max(p, std::abs(s[i]));
+    return p;
+  };
+  size_t clipped = 0;
+  for (float v : s) clipped += std::abs(v) >= 0.999f;
+  EXPECT_EQ(clipped, 0u) << "samples at full scale in " << wav;
+  ASSERT_FALSE(sounds.empty()) << "the playthrough played no sound:\n" << all;
+  EXPECT_GT(peak(0, 1e9), 0.05f) << "the recording is (nearly) silent";
+  std::map<std::string, bool> loopRunning;
+  double quietFrom = 0;
+  for (const SoundLine& sound : sounds) {
+    if (sound.what == "play") {
+      if (sound.loop) loopRunning[sound.source] = true;
+      quietFrom = std::max(quietFrom, sound.time + (sound.loop ? 0.0 : 2.0));  // one-shots here are under 2 s
+      if (peak(sound.time - 0.1, sound.time) == 0.0f) {
+        size_t first = at(sound.time);
+        while (first < s.size() / 2 && std::abs(s[first * 2]) < 1e-5f && std::abs(s[first * 2 + 1]) < 1e-5f) ++first;
+        EXPECT_LT(static_cast<double>(first) / rate - sound.time, 0.01) << sound.source << " started at " << sound.time
+                                                                          << " s is not heard then";
+        EXPECT_GE(static_cast<double>(first) / rate, sound.time - 1e-3) << sound.source << " is heard before it started";
+      }
+    } else if (sound.what == "stop") {
+      loopRunning[sound.source] = false;
+      quietFrom = std::max(quietFrom, sound.time);
+    }
+  }
+  const bool allStopped = std::none_of(loopRunning.begin(), loopRunning.end(), [](const auto& l) { return l.second; });
+  if (allStopped && quietFrom + 0.02 < static_cast<double>(s.size() / 2) / rate) {
+    EXPECT_EQ(peak(quietFrom + 0.01, 1e9), 0.0f) << "sound goes on after " << quietFrom << " s, when all had stopped";
+  }
+}
 
 TEST_P(PlaythroughExeTest, PlaysFromTheModelButtonToTheEndStateInTheRecordedFrame) {
   const fs::path file = fs::path(CATALIVE_SOURCE_DIR) / "samples/playthroughs" / GetParam();
@@ -66,6 +139,7 @@ TEST_P(PlaythroughExeTest, PlaysFromTheModelButtonToTheEndStateInTheRecordedFram
   // bound on a run that lost its way.
   const double seconds = std::max(120.0, p["endFrame"].get<double>() / p["fps"].get<double>() * 1.5 + 30.0);
   const std::string args = "--platform android --permissions granted --auto-accept-dialogs --headless --trace-messages --trace-broadcasts"
+                           " --trace-sounds --record-audio " + (shots / "sound.wav").string() +
                            " --locale " + p["locale"].get<std::string>() +
                            " --screen " + p["screen"].get<std::string>() +
                            " --manual-clock " + std::to_string(p["fps"].get<int>()) +
@@ -77,10 +151,12 @@ TEST_P(PlaythroughExeTest, PlaysFromTheModelButtonToTheEndStateInTheRecordedFram
                            " --end-log " + Quoted(p["end"].get<std::string>()) +
                            " --seconds " + std::to_string(static_cast<int>(seconds));
   const exetest::Run run = exetest::RunCatalive(args, work / "data");
-  fs::remove_all(work);
 
   std::string all;
   for (const auto& line : run.lines) all += line + "\n";
+  // The recording stays beside the shots (scripts/demo draws it).
+  if (run.exitCode == 0) CheckRecording(shots / "sound.wav", SoundLines(run.lines), all);
+  fs::remove_all(work);
   ASSERT_EQ(run.exitCode, 0) << all;
   std::vector<std::string> expected;
   for (const auto& line : p["expect"]) expected.push_back(line.get<std::string>());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace imagetarget::detail {
 
@@ -64,9 +65,10 @@ FeatureSet ExtractSpread(const cv::Mat& gray, int maxFeatures, const cv::Mat& ma
   }
   out.keypoints.reserve(chosen.size());
   out.descriptors.create(int(chosen.size()), allDescriptors.cols, allDescriptors.type());
+  const size_t rowBytes = size_t(allDescriptors.cols) * allDescriptors.elemSize();
   for (size_t r = 0; r < chosen.size(); ++r) {
     out.keypoints.push_back(all[size_t(chosen[r])]);
-    allDescriptors.row(chosen[r]).copyTo(out.descriptors.row(int(r)));
+    std::memcpy(out.descriptors.ptr(int(r)), allDescriptors.ptr(chosen[r]), rowBytes);
   }
   return out;
 }

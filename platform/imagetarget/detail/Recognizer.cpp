@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <numeric>
 #include <unordered_map>
@@ -59,7 +60,7 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   stats_.features = int(features.keypoints.size());
   const double featuresDone = ThreadCpuMs();
   stats_.featuresMs = featuresDone - cpuStart;
-  const FeatureGrid grid(features.keypoints, gray.size());
+  const FeatureGrid grid(features.keypoints, features.descriptors, gray.size());
   const FrameFeatures frame{&features.keypoints, &features.descriptors, &grid};
   if (int(features.keypoints.size()) < settings_.minInliers) return found;
 
@@ -305,12 +306,27 @@ bool AcceptFit(int inliers, int minInliers, const Corners& quad, double minArea)
   return inliers >= minInliers && PlausibleQuad(quad, minArea);
 }
 
-FeatureGrid::FeatureGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size frame, int cellSize)
-    : cell(cellSize), cols(frame.width / cellSize + 1), rows(frame.height / cellSize + 1), cells(size_t(cols * rows)) {
+FeatureGrid::FeatureGrid(const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& frameDescriptors, cv::Size frame,
+                         int cellSize)
+    : cell(cellSize), cols(frame.width / cellSize + 1), rows(frame.height / cellSize + 1), start(size_t(cols * rows + 1), 0) {
+  CV_Assert(frameDescriptors.rows == int(keypoints.size()) && (keypoints.empty() || frameDescriptors.cols == 32));
+  std::vector<int> cellOf(keypoints.size());
   for (size_t i = 0; i < keypoints.size(); ++i) {
     const int cx = std::clamp(int(keypoints[i].pt.x) / cell, 0, cols - 1);
     const int cy = std::clamp(int(keypoints[i].pt.y) / cell, 0, rows - 1);
-    cells[size_t(cy * cols + cx)].push_back(int(i));
+    cellOf[i] = cy * cols + cx;
+    ++start[size_t(cellOf[i]) + 1];
+  }
+  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  std::vector<int> next(start.begin(), start.end() - 1);
+  index.resize(keypoints.size());
+  points.resize(keypoints.size());
+  descriptors.resize(keypoints.size() * 32);
+  for (size_t i = 0; i < keypoints.size(); ++i) {
+    const size_t e = size_t(next[size_t(cellOf[i])]++);
+    index[e] = int(i);
+    points[e] = keypoints[i].pt;
+    std::memcpy(&descriptors[e * 32], frameDescriptors.ptr<uint8_t>(int(i)), 32);
   }
 }
 
@@ -330,14 +346,15 @@ std::vector<std::pair<int, int>> Recognizer::GuidedMatches(const TargetEntry& ta
     int best = 1 << 20, second = 1 << 20, bestIdx = -1;
     for (int cy = y0; cy <= y1; ++cy) {
       for (int cx = x0; cx <= x1; ++cx) {
-        for (const int i : grid.cells[size_t(cy * grid.cols + cx)]) {
-          const cv::Point2f& q = (*frame.keypoints)[size_t(i)].pt;
+        const size_t c = size_t(cy * grid.cols + cx);
+        for (int e = grid.start[c]; e < grid.start[c + 1]; ++e) {
+          const cv::Point2f& q = grid.points[size_t(e)];
           if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) > radius * radius) continue;
-          const int dist = HammingIndex::Distance(d, frame.descriptors->ptr<uint8_t>(i));
+          const int dist = HammingIndex::Distance(d, &grid.descriptors[size_t(e) * 32]);
           if (dist < best) {
             second = best;
             best = dist;
-            bestIdx = i;
+            bestIdx = grid.index[size_t(e)];
           } else if (dist < second) {
             second = dist;
           }
@@ -440,12 +457,17 @@ bool Recognizer::FitConsistent(const cv::Mat& gray, const TargetEntry& target, c
     }
   }
   if (!AcceptFit(inliers, settings_.minInliers, TransformCorners(hm, target.ImageCorners()), minArea)) return false;
-  // A first estimate from few matches may be some pixels off: a wider, deeper flow catches it.
+  // A first estimate from few matches may be some pixels off: a wider, deeper flow catches it. The second
+  // round starts from the first one's result, as tracking starts from its prediction, and flows as lightly
+  // (not for a page seen in part only: its few points need the wide windows).
   AlignSettings align{12, 0.3, 2};
   if (affineSeed) {
     align.flowLevels = 3;
     align.window = 21;
     align.skipFlat = true;
+  } else {
+    align.laterWindow = 11;
+    align.laterFlowLevels = 1;
   }
   AlignResult refined = TemplateAligner::Align(gray, target, hm, align);
   if (!refined.ok) return false;

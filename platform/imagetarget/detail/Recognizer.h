@@ -46,11 +46,16 @@ std::vector<std::pair<int, int>> SamePlaceMatches(const std::vector<std::pair<in
 // camera. Only a fit that passes it is aligned to the template.
 bool AcceptFit(int inliers, int minInliers, const Corners& quad, double minArea);
 
-// Frame features by grid cell, to find those near a point.
+// Frame features by grid cell, to find those near a point. A cell's features lie side by side (index, place,
+// descriptor) in the order of their indices, so a search near a point reads a few short runs of memory.
 struct FeatureGrid {
-  FeatureGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size frame, int cellSize = 16);
+  FeatureGrid(const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors, cv::Size frame,
+              int cellSize = 16);
   int cell, cols, rows;
-  std::vector<std::vector<int>> cells;
+  std::vector<int> start;  // cell c holds the entries start[c] .. start[c + 1] - 1
+  std::vector<int> index;  // per entry: the feature's index
+  std::vector<cv::Point2f> points;
+  std::vector<uint8_t> descriptors;  // 32 bytes per entry
 };
 
 struct FrameFeatures {

@@ -30,6 +30,53 @@ double PatchSpread(const cv::Mat& grey, cv::Point2f p) {
   const double mean = sum / 81.0;
   return std::sqrt(std::max(0.0, sumSq / 81.0 - mean * mean));
 }
+
+// The template level's flow pyramid with its derivatives, as calcOpticalFlowPyrLK would build it inside
+// every call. `kept` holds the pyramids of recent calls (most recent last); each holds a reference to its
+// template's pixels, so a template's address cannot be taken over by another while it is kept.
+struct TemplatePyramid {
+  cv::Mat source;
+  cv::Size window;
+  int levels = 0;
+  std::vector<cv::Mat> pyramid;
+};
+
+const std::vector<cv::Mat>& PyramidFor(std::vector<TemplatePyramid>& kept, size_t keep, const cv::Mat& tmpl,
+                                       cv::Size window, int levels) {
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const TemplatePyramid& k = kept[i];
+    if (k.source.u && k.source.data == tmpl.data && k.source.size() == tmpl.size() && k.window == window && k.levels == levels) {
+      std::rotate(kept.begin() + ptrdiff_t(i), kept.begin() + ptrdiff_t(i) + 1, kept.end());
+      return kept.back().pyramid;
+    }
+  }
+  while (!kept.empty() && kept.size() >= keep) kept.erase(kept.begin());
+  TemplatePyramid p{tmpl, window, levels, {}};
+  cv::buildOpticalFlowPyramid(tmpl, p.pyramid, window, levels, true, cv::BORDER_REFLECT_101, cv::BORDER_CONSTANT, false);
+  kept.push_back(std::move(p));
+  return kept.back().pyramid;
+}
+
+constexpr size_t kKeptTemplatePyramids = 8;  // two levels each of four tracked pages
+
+// out(x, y) = frame(w * (x, y, 1)), bilinear, edges repeated: warpPerspective with WARP_INVERSE_MAP, but the
+// per-pixel projection in float instead of double (a third of the warp's time; both are rounded to 1/32
+// pixel for the interpolation, so at most a few pixels of a page differ by a grey level or two).
+void WarpToTemplate(const cv::Mat& frame, const cv::Matx33d& w, cv::Mat& out) {
+  thread_local cv::Mat mapBuffer;
+  cv::Mat map = ScratchArea(mapBuffer, out.size(), CV_32FC2);
+  const float ax = float(w(0, 0)), ay = float(w(1, 0)), az = float(w(2, 0));
+  for (int y = 0; y < out.rows; ++y) {
+    const float bx = float(w(0, 1) * y + w(0, 2)), by = float(w(1, 1) * y + w(1, 2)), bz = float(w(2, 1) * y + w(2, 2));
+    float* m = map.ptr<float>(y);
+    for (int x = 0; x < out.cols; ++x) {
+      const float inv = 1.0f / (bz + az * float(x));
+      m[2 * x] = (bx + ax * float(x)) * inv;
+      m[2 * x + 1] = (by + ay * float(x)) * inv;
+    }
+  }
+  cv::remap(frame, out, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+}
 }  // namespace
 
 int TemplateAligner::LevelFor(const TargetEntry& target, const cv::Matx33d& h) {
@@ -46,6 +93,7 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
   result.homography = estimate;
   cv::Matx33d h = estimate;
   const cv::Rect2d inside(2, 2, frame.cols - 5, frame.rows - 5);
+  std::vector<TemplatePyramid> thisCall;
   for (int iter = 0; iter < settings.iterations; ++iter) {
     const int level = LevelFor(target, h);
     const cv::Mat& tmpl = target.contrast[size_t(level)];
@@ -66,8 +114,7 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     // Kept between calls: tracking warps every page in every frame.
     thread_local cv::Mat greyBuffer, warpedBuffer;
     cv::Mat grey = ScratchArea(greyBuffer, tmpl.size(), CV_8U), warped = ScratchArea(warpedBuffer, tmpl.size(), CV_8U);
-    cv::warpPerspective(frame, grey, cv::Mat(w), tmpl.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                        cv::BORDER_REPLICATE);
+    WarpToTemplate(frame, w, grey);
     // A template corner where the frame is flat is hidden (a hand, a clipped highlight): it can neither
     // confirm nor refute the page. At least half of the points in view count, so a page cannot pass on a
     // handful of points alone.
@@ -83,8 +130,16 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     std::vector<cv::Point2f> to = from;
     std::vector<uchar> status;
     std::vector<float> err;
-    cv::calcOpticalFlowPyrLK(tmpl, warped, from, to, status, err, cv::Size(settings.window, settings.window),
-                             settings.flowLevels,
+    // Tracking's pyramids are kept from frame to frame; a recognition's only from round to round.
+    thread_local std::vector<TemplatePyramid> keptForTracking;
+    std::vector<TemplatePyramid>& kept = settings.keepTemplatePyramid ? keptForTracking : thisCall;
+    const bool later = iter > 0;
+    const int side = later && settings.laterWindow > 0 ? settings.laterWindow : settings.window;
+    const int flowLevels = later && settings.laterFlowLevels >= 0 ? settings.laterFlowLevels : settings.flowLevels;
+    const cv::Size window(side, side);
+    const auto& tmplPyramid = PyramidFor(kept, settings.keepTemplatePyramid ? kKeptTemplatePyramids : 1, tmpl, window,
+                                         flowLevels);
+    cv::calcOpticalFlowPyrLK(tmplPyramid, warped, from, to, status, err, window, flowLevels,
                              cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.02),
                              cv::OPTFLOW_USE_INITIAL_FLOW, 1e-3);
     std::vector<cv::Point2f> a, b;

@@ -24,6 +24,10 @@ struct AlignSettings {
   int maxPoints = 120;  // template points used, spread evenly over the stored ones
   int window = 15;      // optical-flow window in pixels
   int flowLevels = 2;   // pyramid levels of the flow: more when the estimate may be further off
+  // Rounds after the first start from the first round's result, within about a pixel of the answer: a
+  // smaller, shallower flow is enough there (0 / -1: the first round's window / levels).
+  int laterWindow = 0;
+  int laterFlowLevels = -1;
   // Correct by an affine motion when the inliers are bunched on part of the page: for an estimate that is
   // already close (tracking), whose perspective is then kept.
   bool affineWhenBunched = false;
@@ -31,6 +35,8 @@ struct AlignSettings {
   // refute the page, so only the rest count among the points in view (at least half of them always count).
   // Not for fast moves: motion blur flattens the frame too.
   bool skipFlat = false;
+  // Keep the template's flow pyramid for the next call (tracking aligns the same pages in every frame).
+  bool keepTemplatePyramid = false;
 };
 
 class TemplateAligner {

@@ -158,6 +158,7 @@ struct Actor;
 struct Record {
   engine::Ref<Collider> collider;
   Collider* raw = nullptr;
+  engine::Ref<engine::SceneObject> object;  // the collider's, for the events (a component never changes object)
   uint64_t key = 0;
   int layer = 0;
   bool trigger = false;
@@ -176,7 +177,8 @@ struct Record {
   engine::Ref<Rigidbody> rigidbody;
   engine::Ref<engine::SceneObject> bodyObject;
   const engine::SceneObject* group = nullptr;  // its body's object, or its own: parts of one never meet
-  // Components that hear its contacts: on its object and on its body's object.
+  // Components that hear its contacts: on its object and on its body's object. Events point at the
+  // list; a list replaced or left behind while events may still point at it is kept until they are out.
   bool listens = false;
   std::shared_ptr<const Listeners> listeners;
 };
@@ -221,7 +223,7 @@ struct PairState {
   Record* a = nullptr;
   Record* b = nullptr;
   bool trigger = false;
-  uint32_t first = 0, count = 0;  // points (normals towards a) in the world's point list
+  uint32_t first = 0, count = 0;  // its raw contacts, while the step's pairs are formed
   bool operator<(const PairState& o) const { return ka != o.ka ? ka < o.ka : kb < o.kb; }
   bool SameKey(const PairState& o) const { return ka == o.ka && kb == o.kb; }
 };
@@ -233,32 +235,52 @@ struct RawContact {
   int point = -1;  // all points when -1
   bool swap = false;
 };
+// What the raw contacts are sorted by: small, so the sort moves little.
+struct RawOrder {
+  uint64_t ka = 0, kb = 0;
+  uint32_t index = 0;
+  bool operator<(const RawOrder& o) const { return ka != o.ka ? ka < o.ka : kb < o.kb; }
+};
 
+// One event as it waits for delivery; the Collision a handler sees is made from it then.
 struct Event {
   enum Kind { Enter, Stay, Exit } kind = Enter;
   bool trigger = false;
-  Collision collision;
-  std::shared_ptr<const Listeners> listeners;  // of this collider
+  bool flip = false;  // the points' normals face the other collider
+  engine::Ref<Collider> self, other;
+  engine::Ref<engine::SceneObject> otherObject;
+  engine::Ref<Rigidbody> otherBody;
+  glm::vec3 relativeVelocity{0.0f};
+  uint32_t first = 0, count = 0;  // its points in the list's points
+  const Listeners* listeners = nullptr;  // of this collider
+  std::shared_ptr<const Listeners> keep;  // only for an Exit of a collider that left the world
 };
 
-// Events of one step, kept with their buffers so the next step reuses them.
+// Events of one step and their points, kept with their buffers so the next step reuses them.
 class EventList {
  public:
   Event& Add() {
     if (used_ == events_.size()) events_.emplace_back();
     Event& e = events_[used_++];
-    e.collision.contacts.clear();
+    e.first = e.count = 0;
     return e;
   }
   size_t size() const { return used_; }
   Event& operator[](size_t i) { return events_[i]; }
+  std::vector<ContactPoint>& points() { return points_; }
   void Clear() {
-    for (size_t i = 0; i < used_; ++i) events_[i].listeners.reset();
+    for (size_t i = 0; i < used_; ++i) {
+      events_[i].listeners = nullptr;
+      events_[i].keep.reset();
+    }
     used_ = 0;
+    points_.clear();
   }
+
  private:
   std::vector<Event> events_;
   size_t used_ = 0;
+  std::vector<ContactPoint> points_;
 };
 
 struct LayerFilter : btOverlapFilterCallback {
@@ -272,6 +294,16 @@ struct LayerFilter : btOverlapFilterCallback {
     if (a0->kind != BodyKind::Dynamic && a1->kind != BodyKind::Dynamic) return a0->trigger || a1->trigger;
     return true;
   }
+};
+
+// Bullet's world without its per-step search for continuous collision: no body here sets a motion
+// threshold, so the search finds nothing, yet it predicts every body's motion once more to learn that.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
 };
 
 bool RecordAccepts(const Record* r, int layerMask, bool hitTriggers) {
@@ -295,6 +327,11 @@ class World {
     filter_.ignore = &ignore_;
     world_.getPairCache()->setOverlapFilterCallback(&filter_);
     world_.setForceUpdateAllAabbs(false);
+    // The broadphase pads each moving object's bounds so small moves need no update; every pair of
+    // padded bounds that meet is a pair Bullet keeps and checks each step. Bullet's 5 cm made a resting
+    // pile of half-metre bodies keep three pairs for every one that touched; 2 cm (its contact
+    // threshold) keeps fewer at the cost of a few more updates. Bullet reads this global per update.
+    gDbvtMargin = 0.02f;
     // Six solver passes per step, as game engines default to; Bullet's ten cost much and stacks of a
     // few bodies settle as well.
     world_.getSolverInfo().m_numIterations = 6;
@@ -314,7 +351,10 @@ class World {
   void Clear() {
     for (auto& a : actors_) UnbuildActor(*a);
     actors_.clear();
-    for (auto& r : records_) UnbuildShape(*r);
+    for (auto& r : records_) {
+      UnbuildShape(*r);
+      Retire(*r);
+    }
     records_.clear();
     index_.clear();
     pairs_.clear();
@@ -331,6 +371,7 @@ class World {
     auto record = std::make_unique<Record>();
     record->collider = engine::Ref<Collider>(c);
     record->raw = c;
+    record->object = engine::Ref<engine::SceneObject>(&c->gameObject());
     record->key = Key(c);
     record->trigger = c->isTrigger;
     index_[c] = record.get();
@@ -345,7 +386,7 @@ class World {
     Record* r = it->second;
     // A touch that ends because a collider left the world still ends once, for both sides.
     for (const PairState& p : pairs_) {
-      if (p.a == r || p.b == r) QueueExit(p);
+      if (p.a == r || p.b == r) QueueExit(p, true);
     }
     std::erase_if(pairs_, [r](const PairState& p) { return p.a == r || p.b == r; });
     if (Actor* a = r->actor) {
@@ -354,6 +395,7 @@ class World {
       a->dirty = true;
     }
     UnbuildShape(*r);
+    Retire(*r);
     index_.erase(it);
     std::erase_if(records_, [r](const std::unique_ptr<Record>& x) { return x.get() == r; });
     structureDirty_ = true;
@@ -375,9 +417,10 @@ class World {
     for (size_t i = records_.size(); i-- > 0;) {
       if (!records_[i]->collider) Remove(records_[i]->raw);
     }
+    // From here on every record's collider is alive: nothing below destroys one.
     for (auto& rp : records_) {
       Record& r = *rp;
-      Collider& c = *r.collider.Get();
+      Collider& c = *r.raw;
       if (Resolve(r, c)) structureDirty_ = true;
       if (c.isTrigger != r.trigger) {
         r.trigger = c.isTrigger;
@@ -462,6 +505,7 @@ class World {
     collect(own);
     if (found && &found->gameObject() != &own) collect(found->gameObject());
     r.listens = !listeners->empty();
+    Retire(r);
     r.listeners = std::move(listeners);
     return !(before == r.rigidbody.Handle());
   }
@@ -540,9 +584,8 @@ class World {
     for (auto& [id, a] : old) UnbuildActor(*a);
   }
 
-  static ActorSignature SignatureOf(const Actor& a) {
+  static ActorSignature SignatureOf(const Actor& a, const Rigidbody* rb) {
     ActorSignature s;
-    Rigidbody* rb = a.rigidbody.Get();
     s.trigger = std::all_of(a.members.begin(), a.members.end(), [](const Record* r) { return r->trigger; });
     if (a.lone) {
       s.kind = a.members.front()->bodyObject ? BodyKind::Kinematic : BodyKind::Static;  // a body's trigger is carried along
@@ -555,7 +598,7 @@ class World {
       s.angularDrag = rb->angularDrag;
       s.gravity = rb->useGravity;
     }
-    if (Collider* first = a.members.empty() ? nullptr : a.members.front()->collider.Get()) {
+    if (const Collider* first = a.members.empty() ? nullptr : a.members.front()->raw) {
       s.friction = first->friction;
       s.bounciness = first->bounciness;
     }
@@ -566,7 +609,7 @@ class World {
   // between its object and the driver. Taken from the local values only, so a body that moves does not
   // move its parts within it (Bullet starts a compound's contacts afresh when a part moves).
   static btTransform OffsetOf(const Record& r, const engine::Transform& driver) {
-    const Collider& c = *r.collider.Get();
+    const Collider& c = *r.raw;
     glm::vec3 position = Finite(c.center) ? c.center : glm::vec3(0.0f);
     glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
     for (const engine::Transform* t = &c.transform(); t && t != &driver; t = t->parent()) {
@@ -580,6 +623,14 @@ class World {
   static bool Identity(const btTransform& t) {
     return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(t.getRotation().w()) - 1.0f) < 1e-7f;
   }
+  // Whether a lone part sits right on its body's origin; the common case, a collider on the body's own
+  // object, without building the offset.
+  static bool OnOrigin(const Record& r, const engine::Transform& driver) {
+    const Collider& c = *r.raw;
+    if (&c.transform() != &driver) return Identity(OffsetOf(r, driver));
+    const glm::vec3 p = Finite(c.center) ? c.center * driver.lossyScale() : glm::vec3(0.0f);
+    return glm::dot(p, p) < 1e-12f;
+  }
   static bool Same(const btTransform& a, const btTransform& b) {
     return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
   }
@@ -588,7 +639,8 @@ class World {
     engine::SceneObject* driverObject = a.driver.Get();
     if (a.members.empty() || !driverObject) return;
     a.layer = std::clamp(driverObject->layer, 0, 31);
-    const ActorSignature s = SignatureOf(a);
+    Rigidbody* rb = a.rigidbody.Get();
+    const ActorSignature s = SignatureOf(a, rb);
     if (!a.built || !(s == a.signature)) {
       a.dirty = true;
     }
@@ -597,7 +649,7 @@ class World {
     const glm::quat rotation = driver.rotation();
     // Each collider's own shape; a concave mesh is its hull when it moves or shares a body.
     for (Record* r : a.members) {
-      Collider& c = *r->collider.Get();
+      Collider& c = *r->raw;
       ShapeSignature ss;
       ss.kind = c.kind();
       ss.scale = c.transform().lossyScale();
@@ -638,12 +690,12 @@ class World {
           if (a.kind != BodyKind::Dynamic) world_.updateSingleAabb(a.object.get());
         }
       }
-    } else if (!Identity(OffsetOf(*a.parts[0], driver))) {
+    } else if (!OnOrigin(*a.parts[0], driver)) {
       BuildActor(a, position, rotation);  // a part moved off its body's origin: it needs a compound now
       if (!a.object) return;
     }
-    const bool moved = glm::distance(position, a.lastPosition) > 1e-5f ||
-                       std::abs(glm::dot(rotation, a.lastRotation)) < 1.0f - 1e-6f;
+    const glm::vec3 shift = position - a.lastPosition;
+    const bool moved = glm::dot(shift, shift) > 1e-10f || std::abs(glm::dot(rotation, a.lastRotation)) < 1.0f - 1e-6f;
     btTransform pose(Bt(glm::normalize(rotation)), Bt(position));
     switch (a.kind) {
       case BodyKind::Static:
@@ -671,7 +723,7 @@ class World {
           body->setInterpolationWorldTransform(pose);
           body->activate(true);
         }
-        if (Rigidbody* rb = a.rigidbody.Get()) BodyAccess::ApplyPending(*rb, *body);
+        if (rb) BodyAccess::ApplyPending(*rb, *body);
         a.preStepVelocity = Glm(body->getLinearVelocity());
         break;
       }
@@ -806,7 +858,7 @@ class World {
     }
     if (a.parts.empty()) return;
     if (s.kind == BodyKind::Dynamic && (!Finite(s.mass) || s.mass <= 0.0f)) {
-      const Collider& first = *a.parts.front()->collider.Get();
+      const Collider& first = *a.parts.front()->raw;
       engine::Log::Error(std::string(TypeName(first.kind())) + " on '" + first.gameObject().name() + "': the Rigidbody's mass " +
                          std::to_string(s.mass) + " must be a finite number above 0; the collider is left out");
       a.parts.clear();
@@ -833,6 +885,9 @@ class World {
       const float mass = s.kind == BodyKind::Dynamic ? s.mass : 0.0f;
       btVector3 inertia(0, 0, 0);
       if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
+      // A body as round in its inertia as a ball or a cube feels no gyroscopic torque; Bullet would
+      // still work it out every step (to rounding noise).
+      const bool roundInertia = inertia.x() == inertia.y() && inertia.y() == inertia.z();
       a.motion = std::make_unique<btDefaultMotionState>(pose);
       btRigidBody::btRigidBodyConstructionInfo info(mass, s.kind == BodyKind::Kinematic ? a.motion.get() : nullptr,
                                                     shape, inertia);
@@ -843,6 +898,7 @@ class World {
         body->setActivationState(DISABLE_DEACTIVATION);
       } else {
         body->setDamping(std::clamp(s.drag, 0.0f, 1.0f), std::clamp(s.angularDrag, 0.0f, 1.0f));
+        if (roundInertia) body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
         if (!s.gravity) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
       }
       a.object = std::move(body);
@@ -880,13 +936,18 @@ class World {
     a.offsets.clear();
   }
 
-  static void Fill(Collision& c, const Record* self, const Record* other) {
-    c.thisCollider = self->collider;
-    c.collider = other->collider;
-    Collider* o = other->collider.Get();
-    c.gameObject = o ? engine::Ref<engine::SceneObject>(&o->gameObject()) : engine::Ref<engine::SceneObject>();
-    c.rigidbody = other->rigidbody;
-    c.relativeVelocity = glm::vec3(0.0f);
+  static void Fill(Event& e, const Record* self, const Record* other) {
+    e.self = self->collider;
+    e.other = other->collider;
+    e.otherObject = other->object;
+    e.otherBody = other->rigidbody;
+    e.relativeVelocity = glm::vec3(0.0f);
+    e.listeners = self->listeners.get();
+  }
+
+  // Events may point at a record's listener list until they are delivered.
+  void Retire(Record& r) {
+    if (r.listeners) retired_.push_back(std::move(r.listeners));
   }
 
   static glm::vec3 PreStepVelocity(const Record& r) { return r.actor ? r.actor->preStepVelocity : glm::vec3(0.0f); }
@@ -897,7 +958,8 @@ class World {
     return a->preStepVelocity;
   }
 
-  void QueueExit(const PairState& p) {
+  // leaving: a collider leaves the world, so the event outlives its record and holds what it needs.
+  void QueueExit(const PairState& p, bool leaving = false) {
     for (int side = 0; side < 2; ++side) {
       Record* self = side == 0 ? p.a : p.b;
       Record* other = side == 0 ? p.b : p.a;
@@ -905,25 +967,26 @@ class World {
       Event& e = pending_.Add();
       e.kind = Event::Exit;
       e.trigger = p.trigger;
-      Fill(e.collision, self, other);
-      e.listeners = self->listeners;
+      Fill(e, self, other);
+      if (leaving && !other->collider) e.otherObject = engine::Ref<engine::SceneObject>();
+      if (leaving) e.keep = self->listeners;
     }
   }
 
-  void AddPoint(const btManifoldPoint& pt, bool swap) {
-    ContactPoint cp;
+  // A manifold point for the events, its normal towards the pair's first collider.
+  static void AddPoint(std::vector<ContactPoint>& points, const btManifoldPoint& pt, bool swap) {
+    ContactPoint& cp = points.emplace_back();
     cp.point = (Glm(pt.getPositionWorldOnA()) + Glm(pt.getPositionWorldOnB())) * 0.5f;
     // Bullet's normal points from body1 towards body0.
     const glm::vec3 towards0 = Glm(pt.m_normalWorldOnB);
     cp.normal = swap ? -towards0 : towards0;
     cp.separation = pt.getDistance();
-    nextPoints_.push_back(cp);
-    ++next_.back().count;
   }
 
   void CollectContacts() {
     // Touching manifolds, sorted into pairs of colliders; compared with last step's pairs in one merge.
     raw_.clear();
+    order_.clear();
     const int manifolds = dispatcher_.getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
       const btPersistentManifold* manifold = dispatcher_.getManifoldByIndexInternal(m);
@@ -946,70 +1009,101 @@ class World {
         c.pair.trigger = c.pair.a->trigger || c.pair.b->trigger;
         c.manifold = manifold;
         c.point = i;
+        order_.push_back({c.pair.ka, c.pair.kb, static_cast<uint32_t>(raw_.size())});
         raw_.push_back(c);
       }
     }
-    std::sort(raw_.begin(), raw_.end(), [](const RawContact& x, const RawContact& y) { return x.pair < y.pair; });
+    std::sort(order_.begin(), order_.end());
     next_.clear();
-    nextPoints_.clear();
-    for (const RawContact& c : raw_) {
+    for (uint32_t k = 0; k < order_.size(); ++k) {
+      const RawContact& c = raw_[order_[k].index];
       if (next_.empty() || !next_.back().SameKey(c.pair)) {
         next_.push_back(c.pair);
-        next_.back().first = static_cast<uint32_t>(nextPoints_.size());
+        next_.back().first = k;
         next_.back().count = 0;
       }
-      if (c.point >= 0) {
-        AddPoint(c.manifold->getContactPoint(c.point), c.swap);
-      } else {
-        for (int i = 0; i < c.manifold->getNumContacts(); ++i) AddPoint(c.manifold->getContactPoint(i), c.swap);
-      }
+      ++next_.back().count;
     }
+    std::vector<ContactPoint>& points = pending_.points();
     size_t old = 0;
     for (const PairState& pair : next_) {
       while (old < pairs_.size() && pairs_[old] < pair) QueueExit(pairs_[old++]);
       const bool began = !(old < pairs_.size() && pairs_[old].SameKey(pair));
       if (!began) ++old;
+      if (!pair.a->listens && !pair.b->listens) continue;  // nobody hears it: no event at all
+      // The pair's points, once for both sides.
+      const auto first = static_cast<uint32_t>(points.size());
+      for (uint32_t k = pair.first; k < pair.first + pair.count; ++k) {
+        const RawContact& c = raw_[order_[k].index];
+        if (c.point >= 0) {
+          AddPoint(points, c.manifold->getContactPoint(c.point), c.swap);
+        } else {
+          for (int i = 0; i < c.manifold->getNumContacts(); ++i) AddPoint(points, c.manifold->getContactPoint(i), c.swap);
+        }
+      }
+      const auto count = static_cast<uint32_t>(points.size()) - first;
       for (int side = 0; side < 2; ++side) {
         Record* self = side == 0 ? pair.a : pair.b;
         Record* other = side == 0 ? pair.b : pair.a;
-        if (!self->listens) continue;  // nobody hears it: no event at all
+        if (!self->listens) continue;
         Event& e = pending_.Add();
         e.kind = began ? Event::Enter : Event::Stay;
         e.trigger = pair.trigger;
-        Fill(e.collision, self, other);
-        e.listeners = self->listeners;
-        e.collision.relativeVelocity = began ? PreStepVelocity(*other) - PreStepVelocity(*self)
-                                             : CurrentVelocity(*other) - CurrentVelocity(*self);
-        e.collision.contacts.assign(nextPoints_.begin() + pair.first, nextPoints_.begin() + pair.first + pair.count);
-        if (side == 1) {
-          for (ContactPoint& cp : e.collision.contacts) cp.normal = -cp.normal;
-        }
+        Fill(e, self, other);
+        e.relativeVelocity = began ? PreStepVelocity(*other) - PreStepVelocity(*self)
+                                   : CurrentVelocity(*other) - CurrentVelocity(*self);
+        e.first = first;
+        e.count = count;
+        e.flip = side == 1;
       }
     }
     while (old < pairs_.size()) QueueExit(pairs_[old++]);
     pairs_.swap(next_);
-    points_.swap(nextPoints_);
   }
 
   void Deliver() {
-    // Handlers may add events (a collider disabled in one ends its touches): those wait for the next step.
+    // Handlers may add events (a collider disabled in one ends its touches): those wait for the next
+    // step, as do the events of a step a handler makes.
+    if (deliveryDepth_ > 0) return;
     std::swap(pending_, delivering_);
+    ++deliveryDepth_;
+    Collision& c = collision_;
     for (size_t i = 0; i < delivering_.size(); ++i) {
       Event& e = delivering_[i];
-      const std::shared_ptr<const Listeners> listeners = e.listeners;  // a reset in a handler clears the list
-      Collider* self = e.collision.thisCollider.Get();
+      const Listeners* listeners = e.listeners;  // kept alive by its record, by keep or among the retired lists
+      Collider* self = e.self.Get();
       if (!listeners || !self || !self->gameObject().activeInHierarchy()) continue;
+      c.thisCollider = e.self;
+      c.collider = e.other;
+      c.gameObject = e.otherObject;
+      c.rigidbody = e.otherBody;
+      c.relativeVelocity = e.relativeVelocity;
+      // Field by field into place: a point built aside and copied in stalls on its own stores.
+      c.contacts.resize(e.count);
+      const float towards = e.flip ? -1.0f : 1.0f;
+      const ContactPoint* from = delivering_.points().data() + e.first;
+      for (uint32_t k = 0; k < e.count; ++k) {
+        c.contacts[k].point = from[k].point;
+        c.contacts[k].normal = from[k].normal * towards;
+        c.contacts[k].separation = from[k].separation;
+      }
+      const Event::Kind kind = e.kind;  // a handler clearing the world clears the list, not this delivery
+      const bool trigger = e.trigger;
       for (const Listener& l : *listeners) {
         engine::Component* comp = l.component.Get();
         if (!comp || !comp->isActiveAndEnabled()) continue;
-        switch (e.kind) {
-          case Event::Enter: e.trigger ? l.listener->OnTriggerEnter(e.collision) : l.listener->OnCollisionEnter(e.collision); break;
-          case Event::Stay: e.trigger ? l.listener->OnTriggerStay(e.collision) : l.listener->OnCollisionStay(e.collision); break;
-          case Event::Exit: e.trigger ? l.listener->OnTriggerExit(e.collision) : l.listener->OnCollisionExit(e.collision); break;
+        switch (kind) {
+          case Event::Enter: trigger ? l.listener->OnTriggerEnter(c) : l.listener->OnCollisionEnter(c); break;
+          case Event::Stay: trigger ? l.listener->OnTriggerStay(c) : l.listener->OnCollisionStay(c); break;
+          case Event::Exit: trigger ? l.listener->OnTriggerExit(c) : l.listener->OnCollisionExit(c); break;
         }
       }
     }
     delivering_.Clear();
+    // Lists retired on the way may go now that no event points at them: the events still waiting are
+    // Exits of colliders that left, which hold their own.
+    --deliveryDepth_;
+    retired_.clear();
   }
 
   btDefaultCollisionConfiguration configuration_;
@@ -1017,7 +1111,7 @@ class World {
   btCollisionDispatcher dispatcher_;
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
-  btDiscreteDynamicsWorld world_;
+  DynamicsWorld world_;
   LayerFilter filter_;
   std::array<uint32_t, 32> ignore_{};
   std::vector<std::unique_ptr<Record>> records_;
@@ -1026,9 +1120,12 @@ class World {
   bool structureDirty_ = true;
   uint64_t generation_ = 0;
   std::vector<PairState> pairs_, next_;  // sorted by key
-  std::vector<ContactPoint> points_, nextPoints_;
   std::vector<RawContact> raw_;
+  std::vector<RawOrder> order_;
   EventList pending_, delivering_;
+  Collision collision_;  // what handlers are shown, refilled per event
+  int deliveryDepth_ = 0;
+  std::vector<std::shared_ptr<const Listeners>> retired_;
 };
 
 World& W() {

@@ -147,10 +147,13 @@ TEST(Mixer, GroupsFollowASnapshotOverItsTransitionTime) {
   std::vector<float> block(static_cast<size_t>(kSampleRate / 2) * 2);
   m.Mix(block.data(), kSampleRate / 2);
   EXPECT_NEAR(m.GroupVolume("Music"), 0.5f, 1e-4f);
-  EXPECT_NEAR(block[0], 0.25f, 1e-4f);
+  EXPECT_NEAR(block[block.size() - 2], 0.25f, 1e-4f);
   m.Mix(block.data(), kSampleRate / 2);
   EXPECT_NEAR(m.GroupVolume("Music"), 0.0f, 1e-6f);
-  EXPECT_EQ(block[0], 0.0f);
+  // The block glides from the last level down to the new one.
+  EXPECT_NEAR(block[0], 0.25f, 1e-4f);
+  EXPECT_NEAR(block[block.size() / 2], 0.125f, 1e-3f);
+  EXPECT_NEAR(block[block.size() - 2], 0.0f, 1e-4f);
 }
 
 }  // namespace
@@ -200,6 +203,54 @@ TEST(Mixer, StreamVoicesPlayAtTheirGainPauseWithoutReadingAndGoSilentWhenDry) {
   EXPECT_TRUE(m.IsPlaying(voice));  // a dry stream stays until stopped
   m.Stop(voice);
   EXPECT_FALSE(m.IsPlaying(voice));
+}
+
+}  // namespace
+}  // namespace audio
+
+namespace audio {
+namespace {
+
+class FrameTimingTest : public RecordingTest {};
+
+TEST_F(FrameTimingTest, ASoundStartedDuringAFrameIsHeardFromThatFramesTime) {
+  std::string error;
+  ASSERT_TRUE(AudioSystem::Instance().Start(OutputKind::Recording, error)) << error;
+  auto* source = engine::SceneObject::Create("Sound")->AddComponent<engine::AudioSource>();
+  auto clip = Clip(tone_);
+  int frame = 0;
+  const int hook = engine::Engine::AddHook(engine::FramePhase::BeforeRoutines, [&] {
+    if (++frame == 30) source->PlayOneShot(clip);  // frame 30 has the time 0.5 s
+  });
+  engine::Engine::StepFrames(60, 1.0 / 60);
+  engine::Engine::RemoveHook(hook);
+  const size_t start = FirstSound(AudioSystem::Instance().recording());
+  EXPECT_GE(start, static_cast<size_t>(0.5 * kSampleRate));
+  EXPECT_LE(start, static_cast<size_t>(0.5 * kSampleRate) + 4) << "heard a frame early or late";
+}
+
+TEST_F(FrameTimingTest, AnAppInTheBackgroundIsSilentAndGoesOnWhereItWasOnReturn) {
+  std::string error;
+  ASSERT_TRUE(AudioSystem::Instance().Start(OutputKind::Recording, error)) << error;
+  auto* source = engine::SceneObject::Create("Sound")->AddComponent<engine::AudioSource>();
+  source->clip = Clip(tone_);
+  source->loop = true;
+  source->Play();
+  engine::Engine::StepFrames(30, 1.0 / 60);
+  engine::Application::Pause();
+  engine::Engine::StepFrames(30, 1.0 / 60);
+  EXPECT_TRUE(source->isPlaying()) << "held, not stopped";
+  engine::Application::Resume();
+  engine::Engine::StepFrames(30, 1.0 / 60);
+  const std::vector<float>& r = AudioSystem::Instance().recording();
+  auto peak = [&](double from, double to) {
+    float p = 0;
+    for (auto i = static_cast<size_t>(from * kSampleRate); i < static_cast<size_t>(to * kSampleRate); ++i) p = std::max(p, std::abs(r[i * 2]));
+    return p;
+  };
+  EXPECT_NEAR(peak(0.1, 0.5), 0.5f, 0.02f);
+  EXPECT_EQ(peak(0.52, 1.0), 0.0f) << "sound went on in the background";
+  EXPECT_NEAR(peak(1.05, 1.5), 0.5f, 0.02f);
 }
 
 }  // namespace

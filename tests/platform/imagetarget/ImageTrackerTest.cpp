@@ -507,6 +507,40 @@ TEST(TemplateAlignerTest, APageMostlyUnderAFlatCoverIsAlignedFromWhatIsFree) {
   EXPECT_LT(detail::MaxCornerDistance(detail::TransformCorners(r.homography, target.ImageCorners()), truth), 3.0);
 }
 
+// Tracking keeps each page's template pyramid from frame to frame: an alignment with the kept pyramid is the
+// alignment without it, also for a second page and for the pages of a database built anew.
+TEST(TemplateAlignerTest, KeptTemplatePyramidsAlignAsFreshOnes) {
+  const cv::Mat page = cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE);
+  const Corners truth = {cv::Point2d(120, 90), cv::Point2d(500, 110), cv::Point2d(490, 400), cv::Point2d(130, 380)};
+  auto alignBoth = [&](const TargetEntry& target, const cv::Mat& image) {
+    const cv::Matx33d h = detail::HomographyFromCorners(target.ImageCorners(), truth);
+    cv::Mat frame(480, 640, CV_8U, cv::Scalar(90));
+    cv::warpPerspective(image, frame, cv::Mat(h), frame.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    const cv::Matx33d estimate = cv::Matx33d(1, 0, 1.5, 0, 1, -1.0, 0, 0, 1) * h;
+    detail::AlignSettings fresh;
+    fresh.window = 11;
+    fresh.flowLevels = 1;
+    detail::AlignSettings kept = fresh;
+    kept.keepTemplatePyramid = true;
+    const auto a = detail::TemplateAligner::Align(frame, target, estimate, fresh);
+    for (int i = 0; i < 2; ++i) {  // built, then taken from what is kept
+      const auto b = detail::TemplateAligner::Align(frame, target, estimate, kept);
+      ASSERT_TRUE(a.ok && b.ok);
+      EXPECT_EQ(a.inliers, b.inliers);
+      EXPECT_EQ(cv::norm(cv::Mat(a.homography), cv::Mat(b.homography), cv::NORM_INF), 0.0);
+    }
+    EXPECT_LT(detail::MaxCornerDistance(detail::TransformCorners(a.homography, target.ImageCorners()), truth), 1.0);
+  };
+  const cv::Mat box = cv::imread(Fixture("box_in_scene.png"), cv::IMREAD_GRAYSCALE);
+  for (int round = 0; round < 2; ++round) {
+    TargetDatabase db;
+    ASSERT_TRUE(db.AddImage("building", page, 0.2, "building").ok());
+    ASSERT_TRUE(db.AddImage("scene", box, 0.2, "scene").ok());
+    alignBoth(*db.FindByName("building"), page);
+    alignBoth(*db.FindByName("scene"), box);
+  }
+}
+
 // Real photographs: the graffiti wall seen from two viewpoints, with the homography measured for them.
 TEST(RecognitionRealPhotoTest, FindsAWallSeenFromAnotherViewpointWhereItsMeasuredHomographyPutsIt) {
   const std::string dir = "/usr/share/doc/opencv-doc/examples/data/";

@@ -2,6 +2,7 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <opencv2/video/tracking.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -9,6 +10,7 @@
 #include "imagetarget/CameraIntrinsics.h"
 #include "imagetarget/OneEuroFilter.h"
 #include "imagetarget/TargetQuality.h"
+#include "imagetarget/detail/FlowPyramid.h"
 #include "imagetarget/detail/FrameConditioning.h"
 #include "imagetarget/detail/HammingIndex.h"
 #include "imagetarget/detail/LocalContrast.h"
@@ -179,6 +181,64 @@ TEST(LocalContrastTest, ReusedBuffersGiveTheFreshResultAndLightingDropsOut) {
   detail::LocalContrast(small).convertTo(a, CV_32F);
   detail::LocalContrast(dim).convertTo(b, CV_32F);
   EXPECT_LT(cv::mean(cv::abs(a - b))[0], 4.0);
+}
+
+// Derivatives computed only where the flow reads them are OpenCV's own numbers, edges and all, and the flow
+// from them follows every point exactly as the flow over OpenCV's whole-frame pyramid does.
+TEST(FlowPyramidTest, DerivativesWhereTheFlowReadsGiveOpenCvsFlow) {
+  cv::Mat frame = cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE);
+  ASSERT_FALSE(frame.empty());
+  cv::resize(frame, frame, cv::Size(320, 240));
+  std::vector<cv::Mat> reference;
+  cv::buildOpticalFlowPyramid(frame, reference, cv::Size(15, 15), 3, true);
+  // Whole levels, odd-sized and tiny images included: the edges are mirrored as OpenCV mirrors them.
+  for (const cv::Size size : {cv::Size(320, 240), cv::Size(161, 121), cv::Size(7, 5), cv::Size(2, 1)}) {
+    cv::Mat grey;
+    cv::resize(frame, grey, size);
+    cv::Mat expected;
+    cv::Scharr(grey, expected, CV_16S, 1, 0);  // dx alone; the pyramid's level 0 holds both
+    cv::Mat mine(grey.size(), CV_16SC2, cv::Scalar::all(0));
+    detail::FlowPyramid::ScharrArea(grey, cv::Rect(0, 0, size.width, size.height), mine);
+    std::vector<cv::Mat> channels;
+    cv::split(mine, channels);
+    EXPECT_EQ(cv::norm(channels[0], expected, cv::NORM_INF), 0.0) << size;
+  }
+  {
+    cv::Mat mine(frame.size(), CV_16SC2, cv::Scalar::all(0));
+    detail::FlowPyramid::ScharrArea(frame, cv::Rect(-5, -5, 400, 300), mine);
+    EXPECT_EQ(cv::norm(mine, reference[1], cv::NORM_INF), 0.0);
+  }
+
+  // A moved copy of the frame, and points over part of it (a page): same flow, same status, bit for bit.
+  cv::Mat next;
+  cv::warpAffine(frame, next, cv::Matx23d(1, 0.01, 3.5, -0.01, 1, -2.25), frame.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+  std::vector<cv::Point2f> points;
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) points.emplace_back(float(40 + 25 * x), float(30 + 20 * y));
+  }
+  points.emplace_back(9.0f, 9.0f);  // near the frame's edge, where windows reach into the padding
+  detail::FlowPyramid prev, curr;
+  prev.Build(frame, cv::Size(15, 15), 3);
+  curr.Build(next, cv::Size(15, 15), 3);
+  std::vector<cv::Mat> referenceNext;
+  cv::buildOpticalFlowPyramid(next, referenceNext, cv::Size(15, 15), 3, true);
+  const cv::TermCriteria criteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03);
+  std::vector<cv::Point2f> expected, mine;
+  std::vector<uchar> expectedStatus, myStatus;
+  std::vector<float> expectedErr, myErr;
+  cv::calcOpticalFlowPyrLK(reference, referenceNext, points, expected, expectedStatus, expectedErr, cv::Size(15, 15), 3, criteria);
+  cv::calcOpticalFlowPyrLK(prev.WithDerivatives(points), curr.Images(), points, mine, myStatus, myErr, cv::Size(15, 15), 3,
+                           criteria);
+  ASSERT_EQ(mine.size(), expected.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(mine[i], expected[i]) << i;
+    EXPECT_EQ(myStatus[i], expectedStatus[i]) << i;
+  }
+  EXPECT_NEAR(mine[0].x - points[0].x, 3.5 + 0.01 * points[0].y, 0.2);
+
+  // After a swap the previous pyramid is the next frame's.
+  prev.Swap(curr);
+  EXPECT_EQ(prev.Images()[0].at<uchar>(10, 10), next.at<uchar>(10, 10));
 }
 
 // The noise estimate follows the noise added to a smooth picture.

@@ -130,6 +130,9 @@ class WebRequestTest : public ::testing::Test {
     server.set_keep_alive_timeout(1);
     port_ = server.bind_to_any_port("127.0.0.1");
     thread_ = new std::thread([] { server_->listen_after_bind(); });
+    // stop() does nothing until the accept loop runs, so a test that never touches the server
+    // could otherwise tear it down first and leave join() waiting for ever.
+    while (!server_->is_running()) std::this_thread::sleep_for(1ms);
   }
 
   static void TearDownTestSuite() {
