@@ -1,6 +1,7 @@
 // A running scenario's own frame without drawing: the prisoner search scene from its bundle source, in
 // the middle of a search (night, helicopter flying, searchlight following, sirens blinking), stepped
-// with its scripts, animators, tweens, physics and gestures; and the asteroid ring tumbling.
+// with its scripts, animators, tweens, physics and gestures; the farm with its belt running and sheaves
+// thrown off its end; and the asteroid ring tumbling.
 #include "animation/AnimationTypes.h"
 #include "broadcast/Broadcaster.h"
 #include "engine/Application.h"
@@ -19,6 +20,7 @@
 #include "render/LensFlare.h"
 #include "render/LineRenderer.h"
 #include "scenarios/AnimateTextureOffset.h"
+#include "scenarios/ConveyorController.h"
 #include "scenarios/DrawLineRenderer.h"
 #include "scenarios/HelicopterController.h"
 #include "scenarios/LensFlareController.h"
@@ -90,6 +92,43 @@ void PrisonerSearchFrame(benchmark::State& state) {
   engine::Engine::Reset();
 }
 BENCHMARK(PrisonerSearchFrame)->Unit(benchmark::kMicrosecond);
+
+// The belt turned steadily as a crank would turn it: sheaves come up from the hay, ride the belt and are
+// thrown off its end into the physics world, up to the conveyor's limit, then lie there.
+void FarmFrame(benchmark::State& state) {
+  Prepare();
+  if (!LoadBundleScene("farm", "Farm")) {
+    state.SkipWithError("the farm scene did not load");
+    return;
+  }
+  engine::Engine::StepFrames(2, 1.0 / 60.0);
+  auto* belt = engine::SceneObject::Find("Belt");
+  auto* conveyor = belt ? belt->GetComponent<ConveyorController>() : nullptr;
+  if (!conveyor) {
+    state.SkipWithError("the farm has no conveyor");
+    return;
+  }
+  for (auto _ : state) {
+    conveyor->SampleWithOffset(0.01f);
+    engine::Engine::StepFrames(1, 1.0 / 60.0);
+  }
+  state.counters["sheaves_made"] = conveyor->wheatsMade();
+  engine::Engine::Reset();
+}
+BENCHMARK(FarmFrame)->Unit(benchmark::kMicrosecond);
+
+// The asteroid ring tumbling round the satellite with the meteor's physics pieces at rest.
+void AsteroidDefenceFrame(benchmark::State& state) {
+  Prepare();
+  if (!LoadBundleScene("asteroid-defence", "AsteroidDefence")) {
+    state.SkipWithError("the asteroid defence scene did not load");
+    return;
+  }
+  engine::Engine::StepFrames(120, 1.0 / 60.0);
+  for (auto _ : state) engine::Engine::StepFrames(1, 1.0 / 60.0);
+  engine::Engine::Reset();
+}
+BENCHMARK(AsteroidDefenceFrame)->Unit(benchmark::kMicrosecond);
 
 // A scene busy with the small per-frame scripts: 20 each of look-ats, position constraints, scrolling
 // textures, colour pulses, lens flares, four-point lines and drilling timers, all moving.
