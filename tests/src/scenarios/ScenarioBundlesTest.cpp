@@ -2,7 +2,7 @@
 // drawn offscreen while they are played through the real gesture layer with the manual clock. The
 // frames of each stage are written to <build>/scenario-stages/ to be looked at.
 
-#include "ScenarioTestSupport.h"
+#include "DrawnScenarioTest.h"
 
 #include "bundles/AssetBundle.h"
 #include "bundles/BundleWriter.h"
@@ -36,53 +36,20 @@
 
 namespace {
 
-class ScenarioBundlesTest : public ScenarioTest {
+class ScenarioBundlesTest : public DrawnScenarioTest {
  protected:
-  static constexpr int kW = 640, kH = 480;
-  void SetUp() override {
-    ScenarioTest::SetUp();
-    physics::RegisterPhysicsTypes();
-    gestures::RegisterGestureTypes();
-    render::RegisterRenderTypes();
-    RegisterKitTypes();
-    visualfsm::RegisterVisualFsmTypes();
-    render::RenderSettings::Reset();
-    engine::Screen::SetSize(kW, kH);
-    render::RenderOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.fontPath = std::string(CATALIVE_SOURCE_DIR) + "/assets/fonts/DejaVuSans.ttf";
-    std::string error;
-    ASSERT_TRUE(render::RenderSystem::Instance().Start(o, error)) << error;
-    out_ = std::filesystem::path(CATALIVE_BINARY_DIR) / "scenario-stages";
-    std::filesystem::create_directories(out_);
-  }
+  ScenarioBundlesTest() : DrawnScenarioTest("scenario-stages") {}
   void TearDown() override {
     if (bundle_) bundle_->Unload();
     bundle_.reset();
     if (!packDir_.empty()) std::filesystem::remove_all(packDir_);
-    engine::SceneManager::RemoveSourceProvider(provider_);
-    render::RenderSystem::Instance().Stop();
-    render::RenderSettings::Reset();
-    ScenarioTest::TearDown();
+    DrawnScenarioTest::TearDown();
   }
   // Builds samples/bundles/<id>/scenes/<scene>.scene.json with its assets inside the folder.
   void Load(const std::string& id, const std::string& scene) {
-    const std::string root = std::string(CATALIVE_SOURCE_DIR) + "/samples/bundles/" + id;
-    std::ifstream in(root + "/scenes/" + scene + ".scene.json");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    provider_ = engine::SceneManager::AddSourceProvider([=](const std::string& name) -> std::optional<engine::SceneSource> {
-      if (name != scene) return std::nullopt;
-      return engine::SceneSource{"scenes/" + scene + ".scene.json", text, root};
-    });
-    std::string error;
-    ASSERT_NE(engine::SceneManager::LoadSceneNow(scene, engine::LoadSceneMode::Single, &error), nullptr) << error;
-    auto* camera = engine::SceneObject::Find("ContentCamera");
+    auto* camera = LoadSource(id, scene);
     ASSERT_NE(camera, nullptr);
-    camera->tag = "MainCamera";
-    auto* c = camera->GetComponent<engine::Camera>();
-    c->clearFlags = engine::Camera::ClearFlags::SolidColor;
-    c->backgroundColor = {0.82f, 0.8f, 0.74f, 1.0f};  // about the colour of a printed page
+    camera->backgroundColor = kPageColour;
   }
   // Packs samples/bundles/<id> as the build does, opens the archive as the app does and builds its scene.
   void LoadPacked(const std::string& id, const std::string& scene) {
@@ -97,21 +64,9 @@ class ScenarioBundlesTest : public ScenarioTest {
     ASSERT_TRUE(bundle_) << error;
     ASSERT_TRUE(bundle_->HasScene(scene));
     ASSERT_NE(engine::SceneManager::LoadSceneNow(scene, engine::LoadSceneMode::Single, &error), nullptr) << error;
-    auto* camera = engine::SceneObject::Find("ContentCamera");
+    auto* camera = MainContentCamera();
     ASSERT_NE(camera, nullptr);
-    camera->tag = "MainCamera";
-    auto* c = camera->GetComponent<engine::Camera>();
-    c->clearFlags = engine::Camera::ClearFlags::SolidColor;
-    c->backgroundColor = {0.82f, 0.8f, 0.74f, 1.0f};
-  }
-  engine::SceneObject* Find(const std::string& name) const {
-    for (auto* scene : engine::SceneManager::LoadedScenes()) {
-      for (auto* root : scene->GetRootGameObjects()) {
-        if (root->name() == name) return root;
-        if (auto* c = root->FindChild(name)) return c;
-      }
-    }
-    return nullptr;
+    camera->backgroundColor = kPageColour;
   }
   void TapAt(const glm::vec3& world) { Tap(glm::vec2(engine::Camera::main()->WorldToScreenPoint(world))); }
   void Tap(glm::vec2 screen) {
@@ -141,8 +96,7 @@ class ScenarioBundlesTest : public ScenarioTest {
     }
     return drawn ? static_cast<float>(sum / drawn) : 0.0f;
   }
-  int provider_ = 0;
-  std::filesystem::path out_;
+  static constexpr glm::vec4 kPageColour{0.82f, 0.8f, 0.74f, 1.0f};  // about the colour of a printed page
   std::filesystem::path packDir_;
   std::shared_ptr<engine::AssetBundle> bundle_;
 };

@@ -2,22 +2,16 @@
 // and small enough for its page, the asteroid defence's bolt is hidden until it is fired, and the
 // prisoner search's searchlight shows on the dimmed page at night. Frames go to <build>/scenario-looks/.
 
-#include "ScenarioTestSupport.h"
+#include "DrawnScenarioTest.h"
 
 #include "engine/Camera.h"
 #include "engine/Input.h"
-#include "engine/Scene.h"
-#include "gestures/GestureTypes.h"
-#include "kit/KitTypes.h"
-#include "physics/PhysicsTypes.h"
 #include "render/Light.h"
-#include "render/RenderSettings.h"
 #include "render/RenderSystem.h"
 #include "scenarios/AsteroidAnimExplosion.h"
 #include "scenarios/AsteroidController.h"
 #include "scenarios/HelicopterSpotlight.h"
 #include "scenarios/PoliceController.h"
-#include "visualfsm/VisualFsmTypes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,66 +24,17 @@ namespace {
 
 constexpr glm::vec3 kPage{0.82f, 0.8f, 0.74f};  // about the colour of a printed page
 
-class ScenarioLooksTest : public ScenarioTest {
+class ScenarioLooksTest : public DrawnScenarioTest {
  protected:
-  static constexpr int kW = 640, kH = 480;
-  void SetUp() override {
-    ScenarioTest::SetUp();
-    physics::RegisterPhysicsTypes();
-    gestures::RegisterGestureTypes();
-    render::RegisterRenderTypes();
-    RegisterKitTypes();
-    visualfsm::RegisterVisualFsmTypes();
-    render::RenderSettings::Reset();
-    engine::Screen::SetSize(kW, kH);
-    render::RenderOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.fontPath = std::string(CATALIVE_SOURCE_DIR) + "/assets/fonts/DejaVuSans.ttf";
-    std::string error;
-    ASSERT_TRUE(render::RenderSystem::Instance().Start(o, error)) << error;
-    out_ = std::filesystem::path(CATALIVE_BINARY_DIR) / "scenario-looks";
-    std::filesystem::create_directories(out_);
-  }
-  void TearDown() override {
-    engine::SceneManager::RemoveSourceProvider(provider_);
-    render::RenderSystem::Instance().Stop();
-    render::RenderSettings::Reset();
-    ScenarioTest::TearDown();
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  // Builds samples/bundles/<id>/scenes/<scene>.scene.json with its assets inside the folder, seen by its
-  // own camera over a plain page colour.
+  ScenarioLooksTest() : DrawnScenarioTest("scenario-looks") {}
+  // Builds the sample scene, seen by its own camera over a plain page colour.
   void Load(const std::string& id, const std::string& scene) {
-    const std::string root = std::string(CATALIVE_SOURCE_DIR) + "/samples/bundles/" + id;
-    const std::string text = Read(root + "/scenes/" + scene + ".scene.json");
-    provider_ = engine::SceneManager::AddSourceProvider([=](const std::string& name) -> std::optional<engine::SceneSource> {
-      if (name != scene) return std::nullopt;
-      return engine::SceneSource{"scenes/" + scene + ".scene.json", text, root};
-    });
-    std::string error;
-    ASSERT_NE(engine::SceneManager::LoadSceneNow(scene, engine::LoadSceneMode::Single, &error), nullptr) << error;
-    auto* camera = Find("ContentCamera");
-    ASSERT_NE(camera, nullptr);
-    camera->tag = "MainCamera";
-    camera_ = camera->GetComponent<engine::Camera>();
-    camera_->clearFlags = engine::Camera::ClearFlags::SolidColor;
+    camera_ = LoadSource(id, scene);
+    ASSERT_NE(camera_, nullptr);
     SetPage(1.0f);
   }
   // The page as the AR view shows it, dimmed by `tint` the way the camera picture is at night.
   void SetPage(float tint) { camera_->backgroundColor = glm::vec4(kPage * tint, 1.0f); }
-  engine::SceneObject* Find(const std::string& name) const {
-    for (auto* scene : engine::SceneManager::LoadedScenes()) {
-      for (auto* root : scene->GetRootGameObjects()) {
-        if (root->name() == name) return root;
-        if (auto* c = root->FindChild(name)) return c;
-      }
-    }
-    return nullptr;
-  }
   render::ImageData Draw(const std::string& name) {
     Frames(1);
     render::ImageData frame;
@@ -138,9 +83,7 @@ class ScenarioLooksTest : public ScenarioTest {
     Frames(1);
   }
 
-  int provider_ = 0;
   engine::Camera* camera_ = nullptr;
-  std::filesystem::path out_;
 };
 
 TEST_F(ScenarioLooksTest, TheKitStageIsBrightAndFitsItsPage) {
