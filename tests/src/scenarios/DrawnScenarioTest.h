@@ -19,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 class DrawnScenarioTest : public ScenarioTest {
  protected:
