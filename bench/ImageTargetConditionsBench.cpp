@@ -64,6 +64,8 @@ void RunCondition(benchmark::State& state, const std::string& path) {
     state.counters["to_found_max"] = worst(s.framesToFound);
     state.counters["err_median"] = s.medianCornerError;
     state.counters["err_p95"] = s.p95CornerError;
+    state.counters["err_mean_x"] = s.meanErrorX;
+    state.counters["err_mean_y"] = s.meanErrorY;
     state.counters["jitter"] = s.jitterRms;
     state.counters["ms_p95"] = s.p95Ms;
     state.counters["base_found_rate"] = b.foundRate;

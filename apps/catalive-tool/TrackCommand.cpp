@@ -24,6 +24,8 @@ nlohmann::json SummaryJson(const imagetarget::EvaluationSummary& s) {
           {"cornerErrorMedian", s.medianCornerError},
           {"cornerErrorP95", s.p95CornerError},
           {"cornerErrorMax", s.maxCornerError},
+          {"cornerErrorMeanX", s.meanErrorX},
+          {"cornerErrorMeanY", s.meanErrorY},
           {"jitterRms", s.jitterRms},
           {"stillPageFrames", s.stillPageFrames},
           {"falsePositiveFrames", s.falsePositiveFrames},

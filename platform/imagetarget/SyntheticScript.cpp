@@ -422,6 +422,27 @@ void Composite(cv::Mat canvas, const cv::Mat& layer, const cv::Mat& mask) {
 
 }  // namespace
 
+int SyntheticScript::SubExposuresFor(int index, double exposure, bool hidePages) const {
+  constexpr double kSpacing = 1.5;  // pixels between one sub-exposure's corners and the next's
+  constexpr int kSteps = 16;         // samples of each page's path over the exposure
+  constexpr int kMost = 64;
+  double travel = 0;
+  for (const auto& page : pages_) {
+    if (hidePages || StateAt(page, index).hidden) continue;
+    const Corners c = detail::ImageCorners(page.printed);
+    double path = 0;
+    Corners last = detail::TransformCorners(PageHomography(page, StateAt(page, index - 0.5 * exposure)), c);
+    for (int k = 1; k <= kSteps; ++k) {
+      const double t = index + exposure * (double(k) / kSteps - 0.5);
+      const Corners next = detail::TransformCorners(PageHomography(page, StateAt(page, t)), c);
+      path += detail::MaxCornerDistance(last, next);
+      last = next;
+    }
+    travel = std::max(travel, path);
+  }
+  return std::min(kMost, int(std::ceil(travel / kSpacing)) + 1);
+}
+
 std::shared_ptr<const SyntheticScript::Scene> SyntheticScript::SceneAt(double time, int frameIndex,
                                                                          const std::vector<const Effect*>& active,
                                                                          bool hidePages, Cache& cache) const {
@@ -609,7 +630,10 @@ cv::Mat SyntheticScript::Render(int index, std::vector<PageTruth>* truth) const 
     if (!owned) canvas = canvas.clone();
     owned = true;
   };
-  // Sub-exposures spread over the open shutter, centred on the frame's own instant.
+  // Sub-exposures spread over the open shutter, centred on the frame's own instant. A shutter integrates
+  // continuously: a few sub-exposures of a fast page would leave separate ghost copies of it, so there are
+  // as many as keep the page's corners within a couple of pixels from one to the next.
+  if (subframes > 1 && exposure > 0) subframes = std::max(subframes, SubExposuresFor(index, exposure, hidePages));
   if (subframes > 1 && exposure > 0) {
     writable();
     for (int k = 0; k < subframes; ++k) {

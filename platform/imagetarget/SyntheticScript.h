@@ -136,6 +136,8 @@ class SyntheticScript {
   };
 
   Keyframe StateAt(const Page& page, double time) const;
+  // Sub-exposures frame `index` needs for its moving pages to smear smoothly over `exposure`.
+  int SubExposuresFor(int index, double exposure, bool hidePages) const;
   cv::Matx33d PageHomography(const Page& page, const Keyframe& k) const;
   // Background, pages, highlight and hand at one instant of frame `frameIndex`'s exposure (which decides
   // whether a page is shown). The last scene is kept and given again while nothing in it moves.

@@ -5,8 +5,12 @@
 namespace imagetarget {
 
 cv::Matx33d TargetEntry::LevelToOriginal(int level) const {
-  const cv::Mat& l = contrast[size_t(level)];
-  return detail::ScaledToOriginal(double(l.cols) / imageSize.width, double(l.rows) / imageSize.height);
+  // Level 0 is the picture resized (pixel centres scale about the picture's edges); every further level is a
+  // pyrDown of the one before, whose pixel x lies on the finer level's pixel 2x, not on 2x + 0.5.
+  const cv::Mat& l0 = contrast.front();
+  const double f = double(1 << level);
+  return detail::ScaledToOriginal(double(l0.cols) / imageSize.width, double(l0.rows) / imageSize.height) *
+         cv::Matx33d(f, 0, 0, 0, f, 0, 0, 0, 1);
 }
 
 Corners TargetEntry::ImageCorners() const { return detail::ImageCorners(imageSize); }

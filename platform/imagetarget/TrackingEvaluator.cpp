@@ -52,7 +52,10 @@ std::map<std::string, double> TrackingEvaluator::Add(const CameraFrame& frame, c
       continue;
     }
     if (truth->visible) {
-      for (size_t i = 0; i < 4; ++i) errors_.push_back(cv::norm(target.corners[i] - truth->corners[i]));
+      for (size_t i = 0; i < 4; ++i) {
+        errors_.push_back(cv::norm(target.corners[i] - truth->corners[i]));
+        signedSum_ += target.corners[i] - truth->corners[i];
+      }
     }
     perPage[target.name] = sum / 4;
   }
@@ -142,6 +145,10 @@ EvaluationSummary TrackingEvaluator::Summary() {
   s.medianCornerError = Percentile(errors_, 0.5);
   s.p95CornerError = Percentile(errors_, 0.95);
   s.maxCornerError = errors_.empty() ? 0 : *std::max_element(errors_.begin(), errors_.end());
+  if (!errors_.empty()) {
+    s.meanErrorX = signedSum_.x / double(errors_.size());
+    s.meanErrorY = signedSum_.y / double(errors_.size());
+  }
   s.falsePositiveFrames = fpFrames_;
   s.falseFoundEvents = falseFound_;
   s.framesToFound = toFound_;

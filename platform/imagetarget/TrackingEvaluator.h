@@ -20,6 +20,9 @@ struct EvaluationSummary {
   double medianCornerError = 0;  // pixels, over every corner of every found page-frame
   double p95CornerError = 0;
   double maxCornerError = 0;
+  // Mean signed corner error (shown minus truth), pixels: a bias shared by all frames shows here.
+  double meanErrorX = 0;
+  double meanErrorY = 0;
   double jitterRms = 0;  // pixels: spread of the shown corners about their mean while the page stands still
   int stillPageFrames = 0;  // page-frames that went into the jitter
   int falsePositiveFrames = 0;  // frames reporting a page that is not there (or far from where it is)
@@ -61,6 +64,7 @@ class TrackingEvaluator {
   double stillSquares_ = 0;
   int stillCorners_ = 0;
   std::vector<double> errors_;
+  cv::Point2d signedSum_{0, 0};
   std::vector<double> ms_;
   std::vector<int> toFound_;
   std::vector<int> toLost_;

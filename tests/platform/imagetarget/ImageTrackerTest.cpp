@@ -1,4 +1,5 @@
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,26 @@ TEST(ImageTrackerTest, StillPageIsSteadyAndASuddenMoveIsFollowedWithinThreeFrame
   const auto& truth = run.frames[size_t(kJump + 2)].truth[0];
   for (size_t c = 0; c < 4; ++c) EXPECT_LT(cv::norm(after.targets[0].corners[c] - truth.corners[c]), 1.0);
   EXPECT_EQ(CountEvents(run, TargetEventKind::Lost), 0);
+}
+
+// A still, clean page at the sizes that track on each of the template's first three pyramid levels: the
+// corners carry no bias of their own (a coarser level's pixels lie where pyrDown put them).
+TEST(ImageTrackerTest, CornersOfAStillPageCarryNoBiasOnAnyTemplateLevel) {
+  test::TempDir dir;
+  // home.jpg is 512x384; drawn 240 * scale pixels tall it is tracked on level 0, 1 and 2.
+  for (const double scale : {1.6, 0.8, 0.4}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    const std::string script = dir.Path("still.json");
+    std::ofstream(script) << R"({"frames": 12, "background": {"gray": 90}, "pages": [{"image": ")" << Fixture("home.jpg")
+                          << R"(", "keyframes": [{"frame": 0, "x": 0.5, "y": 0.5, "scale": )" << scale
+                          << R"(, "tilt": 12, "tiltAxis": 30, "roll": 7}]}]})";
+    const auto run = test::RunScript(script, Deterministic());
+    const auto& s = run.summary;
+    EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 2);
+    EXPECT_LT(std::abs(s.meanErrorX), 0.05);
+    EXPECT_LT(std::abs(s.meanErrorY), 0.05);
+    EXPECT_LT(s.medianCornerError, 0.1);
+  }
 }
 
 TEST(ImageTrackerTest, TracksSeveralPagesUpToTheLimit) {

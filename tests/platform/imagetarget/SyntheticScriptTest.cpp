@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "TestSupport.h"
@@ -259,6 +261,31 @@ TEST(SyntheticScriptTest, SubExposuresBlurAMovingPageAroundItsTruePlace) {
   EXPECT_NEAR(at(sharp, edge - 6), 40, 3);
   EXPECT_GT(at(smeared, edge - 6), 45);
   EXPECT_NEAR(at(smeared, edge - 16), 40, 3);
+}
+
+// A shutter integrates continuously: a fast page's edge is one even ramp, not a staircase of a few sharp
+// copies of the page (which a tracker could lock on), however few sub-exposures the script asks for.
+TEST(SyntheticScriptTest, AFastPageSmearsEvenlyWithFewSubExposures) {
+  test::TempDir dir;
+  cv::imwrite(dir.Path("flat.png"), cv::Mat(150, 200, CV_8UC3, cv::Scalar::all(200)));
+  std::string error;
+  // 60 px a frame with the shutter open all of it.
+  auto s = SyntheticScript::FromJsonText(R"({"frames": 10, "background": {"gray": 40}, "pages": [{"image": "flat.png",
+      "keyframes": [{"frame": 0, "x": 0.2, "y": 0.5}, {"frame": 10, "x": 1.1375, "y": 0.5}]}],
+      "effects": [{"from": 0, "to": 9, "subframes": 3, "exposure": 1.0}]})", dir.Root().string(), &error);
+  ASSERT_TRUE(s) << error;
+  std::vector<PageTruth> truth;
+  cv::Mat frame;
+  cv::cvtColor(s->Render(3, &truth), frame, cv::COLOR_BGR2GRAY);
+  const double edge = truth[0].corners[0].x, speed = 60.0;
+  const int y = 240;
+  double worst = 0;
+  for (int x = int(edge - 0.5 * speed) - 4; x <= int(edge + 0.5 * speed) + 4; ++x) {
+    // Share of the exposure in which the page covers the pixel: its left edge sweeps edge -/+ speed / 2.
+    const double covered = std::clamp((x - edge) / speed + 0.5, 0.0, 1.0);
+    worst = std::max(worst, std::abs(frame.at<uchar>(y, x) - (40 + 160 * covered)));
+  }
+  EXPECT_LT(worst, 8.0);
 }
 
 TEST(SyntheticScriptTest, PicturesThatAreNoTargetsAreDrawnButNotListed) {
