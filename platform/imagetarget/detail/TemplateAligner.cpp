@@ -13,8 +13,9 @@
 namespace imagetarget::detail {
 
 namespace {
-constexpr double kBunchedShare = 0.4;  // of the template: inliers covering less are bunched
-constexpr double kFlatSpread = 6.0;    // grey levels: a frame patch this flat cannot show a template corner
+constexpr double kBunchedShare = 0.4;        // of the template: inliers covering less are bunched
+constexpr double kBunchedCornerStep = 2.0;  // template pixels a round may bend a bunched page's perspective
+constexpr double kFlatSpread = 6.0;          // grey levels: a frame patch this flat cannot show a template corner
 
 // Standard deviation of the grey levels in the 9x9 window around `p`.
 double PatchSpread(const cv::Mat& grey, cv::Point2f p) {
@@ -157,7 +158,8 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     if (inliers < settings.minInliers || inliers < settings.minInlierRatio * double(result.usable)) return result;
     cv::Matx33d correction(hc);
     // Inliers bunched on part of the page (a hand over the rest) pin a homography down there only: its far
-    // corners could swing anywhere. An affine correction of the last estimate keeps their perspective.
+    // corners could swing anywhere. An affine correction of the last estimate keeps their perspective, bent a
+    // little towards the homography's.
     std::vector<cv::Point2f> ia, ib;
     for (size_t i = 0; i < a.size() && settings.affineWhenBunched; ++i) {
       if (inl[i]) {
@@ -184,8 +186,20 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
         rhs.at<double>(int(2 * i + 1)) = ib[i].y;
       }
       if (!cv::solve(lhs, rhs, x, cv::DECOMP_QR)) return result;
-      correction = cv::Matx33d(x.at<double>(0), x.at<double>(1), x.at<double>(2), x.at<double>(3), x.at<double>(4),
+      const cv::Matx33d affine(x.at<double>(0), x.at<double>(1), x.at<double>(2), x.at<double>(3), x.at<double>(4),
                                x.at<double>(5), 0, 0, 1);
+      // The kept perspective goes stale as the page turns under the hand, while a homography of bunched points
+      // may swing its far corners on one frame's noise: the corners are bent towards the homography's by a
+      // few pixels a round, so the perspective follows what the points keep saying and no single frame jumps.
+      const Corners box = ImageCorners(tmpl.size());
+      const Corners byAffine = TransformCorners(affine, box), byHomography = TransformCorners(correction, box);
+      Corners stepped = byAffine;
+      for (size_t c = 0; c < 4; ++c) {
+        const cv::Point2d d = byHomography[c] - byAffine[c];
+        const double n = std::hypot(d.x, d.y);
+        if (std::isfinite(n)) stepped[c] += n > kBunchedCornerStep ? d * (kBunchedCornerStep / n) : d;
+      }
+      correction = HomographyFromCorners(box, stepped);
     }
     const cv::Matx33d next = w * correction * toOriginal.inv();
     const double moved = MaxCornerDistance(TransformCorners(next, target.ImageCorners()),

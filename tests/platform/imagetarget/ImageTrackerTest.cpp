@@ -530,6 +530,42 @@ TEST(TemplateAlignerTest, APageMostlyUnderAFlatCoverIsAlignedFromWhatIsFree) {
 
 // Tracking keeps each page's template pyramid from frame to frame: an alignment with the kept pyramid is the
 // alignment without it, also for a second page and for the pages of a database built anew.
+// A page turning while a cover hides most of it: frame after frame, the hidden corners follow the free part's
+// perspective a few pixels at a time instead of keeping the stale one, and never jump.
+TEST(TemplateAlignerTest, TheHiddenCornersOfACoveredPageFollowItsPerspectiveStepByStep) {
+  TargetDatabase db;
+  ASSERT_TRUE(db.AddTarget("building", Fixture("building.jpg"), 0.2).ok());
+  const TargetEntry& target = *db.Find(db.Ids().front());
+  const cv::Mat page = cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE);
+  const Corners truth = {cv::Point2d(120, 90), cv::Point2d(500, 110), cv::Point2d(490, 400), cv::Point2d(130, 380)};
+  cv::Mat frame(480, 640, CV_8U);
+  cv::RNG rng(9);
+  rng.fill(frame, cv::RNG::UNIFORM, 60, 140);
+  cv::GaussianBlur(frame, frame, cv::Size(), 2.0);
+  cv::warpPerspective(page, frame, cv::Mat(detail::HomographyFromCorners(target.ImageCorners(), truth)), frame.size(),
+                      cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+  cv::rectangle(frame, cv::Rect(265, 40, 300, 420), cv::Scalar(170), cv::FILLED);  // all but the left third
+  // The last estimate has the page's old perspective: its right edge is shorter by 12 px.
+  Corners stale = truth;
+  stale[1] += cv::Point2d(-3, 6);
+  stale[2] += cv::Point2d(-3, -6);
+  cv::Matx33d h = detail::HomographyFromCorners(target.ImageCorners(), stale);
+  detail::AlignSettings settings{14, 0.2, 2, 96, 11, 1};
+  settings.affineWhenBunched = true;
+  settings.skipFlat = true;
+  double lastError = detail::MaxCornerDistance(stale, truth);
+  for (int frameNo = 0; frameNo < 6; ++frameNo) {
+    const auto r = detail::TemplateAligner::Align(frame, target, h, settings);
+    ASSERT_TRUE(r.ok) << frameNo;
+    const Corners before = detail::TransformCorners(h, target.ImageCorners());
+    const Corners after = detail::TransformCorners(r.homography, target.ImageCorners());
+    EXPECT_LT(detail::MaxCornerDistance(before, after), 6.0) << frameNo;  // no jump
+    h = r.homography;
+    lastError = detail::MaxCornerDistance(after, truth);
+  }
+  EXPECT_LT(lastError, 2.0);
+}
+
 TEST(TemplateAlignerTest, KeptTemplatePyramidsAlignAsFreshOnes) {
   const cv::Mat page = cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE);
   const Corners truth = {cv::Point2d(120, 90), cv::Point2d(500, 110), cv::Point2d(490, 400), cv::Point2d(130, 380)};
