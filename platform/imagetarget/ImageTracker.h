@@ -30,7 +30,7 @@ struct TrackerSettings {
   double horizontalFovDegrees = 60.0;
   std::string calibrationFile;  // when set, used instead of the field of view
   bool filterEnabled = true;
-  OneEuroSettings filter{1.0, 0.5, 3.0};
+  OneEuroSettings filter{1.0, 2.0, 3.0};  // a moving page lags its corners by about a tenth of a pixel
   int minInliers = 12;
 };
 

@@ -14,7 +14,7 @@ class ImageTrackerBehaviour : public engine::Component {
   int missedFramesBeforeLost = 3;
   bool filterEnabled = true;
   float filterMinCutoff = 1.0f;
-  float filterBeta = 0.5f;
+  float filterBeta = 2.0f;
   float horizontalFov = 60.0f;
   std::string calibrationFile;
 
