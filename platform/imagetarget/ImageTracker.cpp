@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -25,12 +26,29 @@ double MsSince(Clock::time_point start) {
 constexpr int kFlowWindow = 15;
 constexpr int kFlowLevels = 3;
 constexpr size_t kMaxFlowPoints = 48;
+constexpr size_t kMinTexturedFlowPoints = 16;  // fewer off flat patches: the flat ones are followed too
 constexpr double kRefindSeconds = 2.0;     // a page lost this recently is found again in one frame
 constexpr double kSlowMovePixels = 8.0;    // a corner moving less than this per frame is a slow move
 constexpr double kCoveredMinShare = 0.12;  // of the frame: smaller pages keep the full checks
 constexpr double kBunchedShare = 0.4;      // flow inliers covering less of the page than this are bunched
 
 std::string SizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+// Whether the 9x9 window around `p` (at least 4 pixels inside `grey`) is flat: skin, a clipped highlight.
+bool FlatAround(const cv::Mat& grey, cv::Point2d p) {
+  constexpr double kFlatSpread = 6.0;  // grey levels of standard deviation
+  const int cx = int(std::lround(p.x)), cy = int(std::lround(p.y));
+  int sum = 0, sumSq = 0;
+  for (int y = cy - 4; y <= cy + 4; ++y) {
+    const uint8_t* row = grey.ptr<uint8_t>(y);
+    for (int x = cx - 4; x <= cx + 4; ++x) {
+      sum += row[x];
+      sumSq += row[x] * row[x];
+    }
+  }
+  const double mean = sum / 81.0;
+  return sumSq / 81.0 - mean * mean < kFlatSpread * kFlatSpread;
+}
 
 }  // namespace
 
@@ -113,13 +131,19 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
     const int level = detail::TemplateAligner::LevelFor(*target, track.h);
     const cv::Matx33d w = track.h * target->LevelToOriginal(level);
     const auto& pts = target->trackPoints[size_t(level)];
-    std::vector<cv::Point2f> prev;
+    std::vector<cv::Point2f> prev, flat;
+    const cv::Mat& prevGrey = prevPyramid_.Images().front();
     const cv::Rect2d inside(8, 8, gray.cols - 16, gray.rows - 16);
     const size_t step = std::max<size_t>(1, pts.size() / kMaxFlowPoints);
     for (size_t i = 0; i < pts.size(); i += step) {
       const cv::Point2d p = detail::Apply(w, cv::Point2d(pts[i].x, pts[i].y));
-      if (inside.contains(p)) prev.emplace_back(float(p.x), float(p.y));
+      if (!inside.contains(p)) continue;
+      // A point on a flat patch (a hand over the page) follows nothing of the page: a still hand's points would
+      // pull the page's motion towards standing still and swing its hidden corners. They are kept only when
+      // too few others are left to follow the page at all.
+      (FlatAround(prevGrey, p) ? flat : prev).emplace_back(float(p.x), float(p.y));
     }
+    if (prev.size() < kMinTexturedFlowPoints) prev.insert(prev.end(), flat.begin(), flat.end());
     if (prev.size() >= 8) {
       std::vector<cv::Point2f> next;
       std::vector<uchar> status;

@@ -98,6 +98,28 @@ TEST(HardConditionsTest, APageHalfUnderAHandStaysTracked) {
   EXPECT_LE(s.p95CornerError, 6.0);
 }
 
+// A page moving and turning under a hand held still: the points on the skin follow the hand, not the page, and
+// must not pull the page's motion towards standing still (which swung its hidden corners 13-22 px off).
+TEST(HardConditionsTest, APageMovingUnderAStillHandIsNotPulledByTheHand) {
+  const std::string dir = Fixture("");
+  test::TempDir temp;
+  {
+    std::ofstream(temp.Path("script.json")) << R"({"frames": 40, "seed": 1, "baseHeight": 0.5,
+      "background": {"image": ")" + dir + R"(fruits.jpg", "clutter": [")" + dir + R"(building.jpg"], "count": 4},
+      "pages": [{"name": "home", "image": ")" + dir + R"(home.jpg", "keyframes": [
+        {"frame": 0, "x": 0.44, "y": 0.5, "scale": 1.0, "tilt": 10, "ease": "smooth"},
+        {"frame": 20, "x": 0.56, "y": 0.47, "scale": 1.05, "tilt": 16, "tiltAxis": 20, "roll": 5, "ease": "smooth"},
+        {"frame": 39, "x": 0.48, "y": 0.52, "scale": 0.95, "tilt": 8, "tiltAxis": 0, "roll": -3}]}],
+      "effects": [{"from": 0, "to": 39, "bayer": true, "noise": 3, "jpeg": 85, "vignette": 0.15},
+        {"from": 3, "to": 39, "hand": {"x": 0.62, "y": 0.64, "angle": -120, "size": 0.34}}]})";
+  }
+  const auto run = test::RunScript(temp.Path("script.json"), Deterministic());
+  const auto& s = run.summary;
+  EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 2);
+  EXPECT_EQ(s.falsePositiveFrames, 0);
+  EXPECT_LE(s.p95CornerError, 4.0);
+}
+
 // A page already under a hand when it comes into view is found from what the hand leaves free: a few true
 // matches bunched on one side, outnumbered by look-alikes in the crowd's repetitive texture, and a template
 // alignment in which the points under the hand neither confirm nor refute the page.
