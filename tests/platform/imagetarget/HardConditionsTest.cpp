@@ -173,7 +173,8 @@ TEST(HardConditionsTest, ARealPhotoUnderAGlossyHighlightIsFoundWhereItIs) {
       {"OnTheMiddle", {185, 222}, 24, 320, 0.8},
       {"DimRoom", {190, 230}, 20, 260, 0.5},
       {"DimmerAndWeaker", {200, 215}, 22, 240, 0.45},
-      {"LowAndSharp", {170, 240}, 18, 300, 0.55},
+      {"LowAndSharp", {170, 240}, 18, 260, 0.55},
+      {"NearTheLeftEdge", {165, 235}, 16, 280, 0.6},
   };
   const Corners truth = {cv::Point2d(117.60, 160.20), cv::Point2d(284.70, 175.17), cv::Point2d(267.47, 298.18),
                          cv::Point2d(89.67, 271.76)};
