@@ -154,14 +154,13 @@ cv::Mat RemoveGlare(const cv::Mat& gray, cv::Mat& mask) {
   // A highlight clips: its core is a plateau at the frame's top level, where smooth bright texture peaks
   // in a few pixels only.
   const cv::Rect frame(0, 0, gray.cols, gray.rows);
-  const cv::Rect around = cv::Rect(cv::boundingRect(bright).tl() * kGlareScale, cv::boundingRect(bright).size() * kGlareScale) & frame;
+  const cv::Rect brightBox = cv::boundingRect(bright);
+  const cv::Rect around = cv::Rect(brightBox.tl() * kGlareScale, brightBox.size() * kGlareScale) & frame;
   double brightest = 0;
   cv::minMaxLoc(gray(around), nullptr, &brightest);
-  clipped.create(gray.size(), CV_8U);
-  clipped.setTo(0);
-  cv::compare(gray(around), brightest - kClipBand, clipped(around), cv::CMP_GE);
-  if (brightest < kGlareCore || cv::countNonZero(clipped(around)) < kMinClipped) return gray;
-  const int n = cv::connectedComponents(bright, labels, 8, CV_32S);
+  cv::compare(gray(around), brightest - kClipBand, clipped, cv::CMP_GE);  // over `around` only
+  if (brightest < kGlareCore || cv::countNonZero(clipped) < kMinClipped) return gray;
+  const int n = cv::connectedComponents(bright(brightBox), labels, 8, CV_32S);
   struct Core {
     int area = 0;
     cv::Point2d sum;
@@ -173,9 +172,10 @@ cv::Mat RemoveGlare(const cv::Mat& gray, cv::Mat& mask) {
     for (int x = 0; x < labels.cols; ++x) {
       if (row[x] == 0) continue;
       Core& c = cores[size_t(row[x])];
+      const int sx = x + brightBox.x, sy = y + brightBox.y;
       ++c.area;
-      c.sum += cv::Point2d(x, y);
-      c.x0 = std::min(c.x0, x), c.y0 = std::min(c.y0, y), c.x1 = std::max(c.x1, x), c.y1 = std::max(c.y1, y);
+      c.sum += cv::Point2d(sx, sy);
+      c.x0 = std::min(c.x0, sx), c.y0 = std::min(c.y0, sy), c.x1 = std::max(c.x1, sx), c.y1 = std::max(c.y1, sy);
     }
   }
   cv::Mat out;
@@ -184,15 +184,15 @@ cv::Mat RemoveGlare(const cv::Mat& gray, cv::Mat& mask) {
     const cv::Rect box(cores[size_t(i)].x0, cores[size_t(i)].y0, cores[size_t(i)].x1 - cores[size_t(i)].x0 + 1,
                        cores[size_t(i)].y1 - cores[size_t(i)].y0 + 1);
     if (area < kMinCoreArea || area > kMaxCoreShare * double(small.total()) || area < kMinFill * box.area()) continue;
-    const cv::Rect fullBox = cv::Rect(box.tl() * kGlareScale, box.size() * kGlareScale) & frame;
-    if (cv::countNonZero(clipped(fullBox)) < std::max(double(kMinClipped), kClippedShare * area * kGlareScale * kGlareScale)) continue;
+    const cv::Rect fullBox = cv::Rect(box.tl() * kGlareScale, box.size() * kGlareScale) & around;
+    if (cv::countNonZero(clipped(fullBox - around.tl())) < std::max(double(kMinClipped), kClippedShare * area * kGlareScale * kGlareScale)) continue;
     Blob blob;
     blob.centre = cores[size_t(i)].sum / area;
     if (area >= 12) {
       // The blob's second moments give its ellipse; the distance is scaled to keep its area's radius.
       cv::Matx22d cov = cv::Matx22d::zeros();
       for (int y = box.y; y < box.br().y; ++y) {
-        const int* row = labels.ptr<int>(y);
+        const int* row = labels.ptr<int>(y - brightBox.y) - brightBox.x;
         for (int x = box.x; x < box.br().x; ++x) {
           if (row[x] != i) continue;
           const double dx = x - blob.centre.x, dy = y - blob.centre.y;
@@ -232,9 +232,12 @@ cv::Mat RemoveGlare(const cv::Mat& gray, cv::Mat& mask) {
     cv::Mat part = out(window);
     cv::subtract(part, glowFull(cv::Rect(0, 0, window.width, window.height)), part);
     // No corners on or right beside the clipped core: its edge is the lamp's, not the page's.
-    cv::Mat core;
-    cv::dilate(clipped(window), core, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
-    mask(window).setTo(0, core);
+    const cv::Rect margin = cv::Rect(fullBox.tl() - cv::Point(8, 8), fullBox.size() + cv::Size(16, 16)) & frame;
+    cv::Mat core(margin.size(), CV_8U, cv::Scalar(0));
+    const cv::Rect inside = margin & around;
+    clipped(inside - around.tl()).copyTo(core(inside - margin.tl()));
+    cv::dilate(core, core, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
+    mask(margin).setTo(0, core);
   }
   return out.empty() ? gray : out;
 }
