@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 
 #include <opencv2/imgproc.hpp>
 
@@ -204,24 +203,31 @@ FeatureSet ExtractSpread(const cv::Mat& gray, int maxFeatures, const cv::Mat& ma
     const float s = corners.scales[size_t(k.octave)];
     k.angle = Orientation(corners.levels[size_t(k.octave)], k.pt * (1.f / s), PatchRows());
   }
-  // ORB describes keypoints level by level: hand them over in that order and put the rows back in the order
-  // chosen. Corners lie inside ORB's edge on their own level, so none is dropped.
-  std::vector<int> order(chosen.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return all[size_t(chosen[size_t(a)])].octave < all[size_t(chosen[size_t(b)])].octave;
-  });
-  std::vector<cv::KeyPoint> byOctave;
-  byOctave.reserve(chosen.size());
-  for (const int r : order) byOctave.push_back(all[size_t(chosen[size_t(r)])]);
-  cv::Mat described;
-  orb->compute(gray, byOctave, described);
-  CV_Assert(described.rows == int(chosen.size()) && described.type() == CV_8U);
+  // Described level by level, each level as an image of its own: ORB then blurs and reads the very pixels
+  // it would in its own pyramid, without building the pyramid again.
   out.keypoints.reserve(chosen.size());
   for (const int i : chosen) out.keypoints.push_back(all[size_t(i)]);
-  out.descriptors.create(int(chosen.size()), described.cols, described.type());
-  for (size_t k = 0; k < order.size(); ++k) {
-    std::memcpy(out.descriptors.ptr(order[k]), described.ptr(int(k)), size_t(described.cols));
+  out.descriptors.create(int(chosen.size()), 32, CV_8U);
+  std::vector<std::vector<int>> rowsByLevel(corners.levels.size());
+  for (size_t r = 0; r < chosen.size(); ++r) rowsByLevel[size_t(all[size_t(chosen[r])].octave)].push_back(int(r));
+  std::vector<cv::KeyPoint> onLevel;
+  cv::Mat described;
+  for (size_t l = 0; l < rowsByLevel.size(); ++l) {
+    if (rowsByLevel[l].empty()) continue;
+    onLevel.clear();
+    const float s = corners.scales[l];
+    for (const int r : rowsByLevel[l]) {
+      cv::KeyPoint k = out.keypoints[size_t(r)];
+      k.pt = cv::Point2f(std::round(k.pt.x / s), std::round(k.pt.y / s));  // FAST's whole pixels on the level
+      k.octave = 0;
+      onLevel.push_back(k);
+    }
+    orb->compute(corners.levels[l], onLevel, described);
+    // Corners lie inside ORB's edge on their own level, so none is dropped.
+    CV_Assert(described.rows == int(rowsByLevel[l].size()) && described.cols == 32 && described.type() == CV_8U);
+    for (size_t k = 0; k < rowsByLevel[l].size(); ++k) {
+      std::memcpy(out.descriptors.ptr(rowsByLevel[l][k]), described.ptr(int(k)), 32);
+    }
   }
   return out;
 }
