@@ -1,7 +1,9 @@
 // Filter, camera model, quality rating and feature index.
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <opencv2/video/tracking.hpp>
@@ -12,6 +14,7 @@
 #include "imagetarget/CameraIntrinsics.h"
 #include "imagetarget/OneEuroFilter.h"
 #include "imagetarget/TargetQuality.h"
+#include "imagetarget/detail/Features.h"
 #include "imagetarget/detail/FlowPyramid.h"
 #include "imagetarget/detail/FrameConditioning.h"
 #include "imagetarget/detail/HammingIndex.h"
@@ -244,6 +247,65 @@ TEST(FlowPyramidTest, DerivativesWhereTheFlowReadsGiveOpenCvsFlow) {
 }
 
 // The noise estimate follows the noise added to a smooth picture.
+// The spread selection orients and describes only the corners it keeps: each must be the very corner ORB
+// finds, with ORB's score, orientation and descriptor, and as many corners must have been found.
+TEST(FeaturesTest, SpreadSelectionKeepsOrbsOwnCornersAndDescriptors) {
+  struct Case {
+    const char* image;
+    cv::Size size;
+    int features;
+    double overDetect;
+    bool masked;
+  };
+  const Case cases[] = {{"fruits.jpg", {640, 480}, 1000, 1.4, false}, {"box_in_scene.png", {640, 480}, 1000, 1.4, true},
+                        {"home.jpg", {640, 480}, 1000, 1.4, false},   {"box.png", {0, 0}, 500, 2.0, false},
+                        {"building.jpg", {320, 240}, 300, 1.4, true},  {"home.jpg", {477, 446}, 90, 2.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    cv::Mat gray = cv::imread(Fixture(c.image), cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(gray.empty());
+    if (c.size.width > 0) cv::resize(gray, gray, c.size, 0, 0, cv::INTER_AREA);
+    cv::Mat mask;
+    const std::vector<cv::Point> quad = {{gray.cols / 4, gray.rows / 5}, {gray.cols * 3 / 5, gray.rows / 4},
+                                         {gray.cols / 2, gray.rows * 4 / 5}, {gray.cols / 5, gray.rows * 2 / 3}};
+    if (c.masked && c.features >= 300) {  // a page already tracked is left out
+      mask = cv::Mat(gray.size(), CV_8U, cv::Scalar(255));
+      cv::fillConvexPoly(mask, quad, cv::Scalar(0));
+    } else if (c.masked) {  // only a page seen askew, in a frame of odd size (ORB rounds its level sizes its own way)
+      mask = cv::Mat(gray.size(), CV_8U, cv::Scalar(0));
+      cv::fillConvexPoly(mask, quad, cv::Scalar(255));
+    }
+    const int detected = int(std::lround(c.features * c.overDetect));
+    auto orb = cv::ORB::create(detected, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
+    std::vector<cv::KeyPoint> all;
+    cv::Mat allDescriptors;
+    orb->detectAndCompute(gray, mask, all, allDescriptors);
+    std::map<std::tuple<int, float, float>, int> byPlace;
+    for (size_t i = 0; i < all.size(); ++i) byPlace[{all[i].octave, all[i].pt.x, all[i].pt.y}] = int(i);
+
+    int candidates = 0;
+    const detail::FeatureSet f = detail::ExtractSpread(gray, c.features, mask, &candidates, 20, c.overDetect);
+    EXPECT_EQ(candidates, int(all.size()));
+    ASSERT_EQ(f.descriptors.rows, int(f.keypoints.size()));
+    EXPECT_GE(int(f.keypoints.size()), std::min(c.features, int(all.size())));  // the level quotas round up
+    EXPECT_LE(f.keypoints.size(), all.size());
+    int differing = 0;
+    for (size_t k = 0; k < f.keypoints.size(); ++k) {
+      const cv::KeyPoint& p = f.keypoints[k];
+      const auto it = byPlace.find({p.octave, p.pt.x, p.pt.y});
+      if (it == byPlace.end()) {
+        ++differing;
+        continue;
+      }
+      const cv::KeyPoint& o = all[size_t(it->second)];
+      const bool same = p.response == o.response && p.angle == o.angle && p.size == o.size &&
+                        cv::norm(f.descriptors.row(int(k)), allDescriptors.row(it->second), cv::NORM_HAMMING) == 0;
+      differing += same ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(FrameConditioningTest, NoiseEstimateFollowsTheAddedNoise) {
   cv::Mat smooth;
   cv::GaussianBlur(cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE), smooth, cv::Size(), 3.0);
