@@ -250,6 +250,18 @@ TEST_F(ShellViewsTest, TapsOnTheMenuSwitchTheLanguageAndMoveTheTutorialMarker) {
   }
 }
 
+// The hint bar speaks of a page's buttons: it waits behind the splash and the safety dialog (drawn over
+// their black it showed only its text) and comes with the camera view.
+TEST_F(ShellViewsTest, TheHintBarComesWithTheMainSceneNotBefore) {
+  msgbus::MessageBus::Post(ShowSafetyUsageDialogMessage{});
+  Frames(1);
+  ASSERT_TRUE(Shown("DialogView"));
+  EXPECT_FALSE(Shown("HintBar"));
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
+  EXPECT_TRUE(Shown("HintBar"));
+  EXPECT_TRUE(Shown("MenuButton"));
+}
+
 TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
   msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
   auto* privacy = Find("UI")->FindChild("PrivacyPage");
@@ -272,6 +284,7 @@ TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
   ASSERT_TRUE(uiflow::UIFlow::PressWidget("TutorialPage4"));
   EXPECT_EQ(dot->transform().GetSiblingIndex(), 3u);
 
+  Frames(1);  // the bar, shown with the main scene, has laid itself out
   auto* bar = Find("HintBar");
   auto* layout = bar->GetComponent<engine::HorizontalLayoutGroup>();
   const int passes = layout->layoutPasses();
@@ -309,6 +322,18 @@ class ScreenShapesTest : public AppTestHost, public ::testing::WithParamInterfac
       EXPECT_LE(c.y, GetParam().height + 1.0f);
     }
   }
+  // Every corner of the element lies within its container (a pixel of slack).
+  void ExpectInside(const std::string& name, const std::string& container) {
+    SCOPED_TRACE(name + " in " + container);
+    engine::EventSystem::FitScreenCanvases();
+    const auto outer = Find(container)->rectTransform()->GetWorldCorners();
+    for (const glm::vec3& c : Find(name)->rectTransform()->GetWorldCorners()) {
+      EXPECT_GE(c.x, outer[0].x - 1.0f);
+      EXPECT_LE(c.x, outer[2].x + 1.0f);
+      EXPECT_GE(c.y, outer[0].y - 1.0f);
+      EXPECT_LE(c.y, outer[2].y + 1.0f);
+    }
+  }
 };
 
 TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInTheTopRightCorner) {
@@ -321,6 +346,14 @@ TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInT
   EXPECT_GT(corners[2].x, GetParam().width - size) << "at the right edge";
   EXPECT_GT(corners[2].y, GetParam().height - size) << "at the top edge";
   EXPECT_LT(Find("HintBar")->rectTransform()->GetWorldCorners()[0].y, 0.15f * GetParam().height) << "at the bottom";
+  ExpectInside("HintText", "HintBar");
+  ExpectInside("HintIcon", "HintBar");
+
+  // Scanning: the scan hint at the top stays clear of the menu button beside it.
+  msgbus::MessageBus::Post(LoadingCompleteMessage{});
+  ExpectOnScreen("ScanHint");
+  const auto scan = Find("ScanHint")->rectTransform()->GetWorldCorners();
+  EXPECT_LT(scan[2].y, corners[0].y) << "the scan hint lies below the menu button";
 
   // The hint bar only informs: a tap on it reaches what lies beneath (a scenario's objects).
   const auto bar = Find("HintBar")->rectTransform()->GetWorldCorners();
