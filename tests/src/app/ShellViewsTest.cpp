@@ -13,7 +13,10 @@
 #include "ui/EventSystem.h"
 #include "ui/UIWidgets.h"
 #include "localization/LocalizationManager.h"
+#include "render/Font.h"
+#include "uiflow/LocalizedText.h"
 
+#include <functional>
 #include <limits>
 
 using localization::LocalizationManager;
@@ -293,6 +296,75 @@ TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
   EXPECT_EQ(layout->layoutPasses(), passes) << "the relayout waits for the end of the frame";
   Frames(1);
   EXPECT_EQ(layout->layoutPasses(), passes + 1);
+}
+
+// Every text of the shell, in every language, fits its label as the renderer lays it out with the
+// app's font: the scene's own labels with their terms, and the dialogs with every text they are given.
+TEST_F(ShellViewsTest, EveryTextOfTheShellFitsItsLabelInEveryLanguage) {
+  std::string error;
+  const auto font = render::Font::Load(std::string(CATALIVE_SOURCE_DIR) + "/assets/fonts/DejaVuSans.ttf", error);
+  ASSERT_TRUE(font) << error;
+  engine::EventSystem::FitScreenCanvases();  // a 1080 x 1920 screen: canvas units are pixels
+  auto check = [&](engine::SceneObject* label, const std::string& text, const std::string& what) {
+    const auto* t = label->GetComponent<engine::Text>();
+    ASSERT_NE(t, nullptr) << what;
+    const auto c = label->rectTransform()->GetWorldCorners();
+    render::TextStyle style;
+    style.size = t->fontSize;
+    style.align = static_cast<render::TextAlign>(t->alignment);
+    style.wrap = t->wrap;
+    style.bestFit = t->resizeTextForBestFit;
+    style.minSize = static_cast<float>(t->resizeTextMinSize);
+    style.maxSize = static_cast<float>(t->resizeTextMaxSize);
+    const glm::vec2 size(c[2].x - c[0].x, c[2].y - c[0].y);
+    const render::TextLayoutResult layout = font->Layout(text, size, style);
+    EXPECT_TRUE(layout.fits) << what << ": \"" << text << "\" needs " << layout.extent.x << " x " << layout.extent.y
+                             << " in " << size.x << " x " << size.y;
+  };
+  // The dialogs' labels and the terms shown in them.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> dialogs = {
+      {"DialogView/Title",
+       {"HINT_TITLE", "USAGE_TITLE", "ERROR_SCENARIO_INTERNET_CONNECTION_TITLE", "ERROR_VIDEO_INTERNET_CONNECTION_TITLE",
+        "WARNING_VIDEO_NOT_AVAILABLE_TITLE", "WARNING_MODEL_NOT_AVAILABLE_TITLE", "SHOP_APPLE_ERROR_TITLE"}},
+      {"DialogView/Text",
+       {"HINT_SAFETY", "HINT_USAGE_ANDROID", "HINT_USAGE_IOS", "ANDROID_EXTERNAL_WRITE_HINT_DESC", "ANDROID_CAMERA_HINT_DESC",
+        "IOS_CAMERA_HINT_DESC", "ERROR_SCENARIO_INTERNET_CONNECTION_DESC", "ERROR_VIDEO_INTERNET_CONNECTION_DESC",
+        "WARNING_VIDEO_COMING_SOON", "SHOP_APPLE_ERROR"}},
+      {"DialogView/DialogButtonText", {"OK", "BUTTON_SHOW_PERMISSION_DIALOG"}},
+      {"ErrorDialog/ErrorTitle", {"ERROR_REGION_NOT_SUPPORTED_TITLE", "ERROR_COULD_NOT_LOAD_UPDATES_TITLE"}},
+      {"ErrorDialog/ErrorText", {"ERROR_REGION_NOT_SUPPORTED_DESC", "ERROR_COULD_NOT_LOAD_UPDATES_DESCRIPTION"}},
+  };
+  std::vector<engine::SceneObject*> localized;
+  std::function<void(engine::SceneObject*)> collect = [&](engine::SceneObject* o) {
+    if (o->GetComponent<uiflow::LocalizedText>()) localized.push_back(o);
+    for (const auto& child : o->children()) collect(child.get());
+  };
+  collect(Find("UI"));
+  collect(Find("HUD"));
+  ASSERT_GE(localized.size(), 5u);
+  ASSERT_EQ(LocalizationManager::Languages().size(), 3u);
+  for (const std::string& language : LocalizationManager::Languages()) {
+    SCOPED_TRACE(language);
+    for (engine::SceneObject* label : localized) {
+      const std::string term = label->GetComponent<uiflow::LocalizedText>()->term;
+      const std::string text = LocalizationManager::GetTranslation(term, language);
+      EXPECT_FALSE(text.empty()) << term;
+      check(label, text, label->name() + " (" + term + ")");
+    }
+    for (const auto& [path, terms] : dialogs) {
+      const size_t slash = path.find('/');
+      engine::SceneObject* view = Find("UI")->FindChild(path.substr(0, slash));
+      if (!view) view = Find("HUD")->FindChild(path.substr(0, slash));
+      ASSERT_NE(view, nullptr) << path;
+      engine::SceneObject* label = view->FindChild(path.substr(slash + 1));
+      ASSERT_NE(label, nullptr) << path;
+      for (const std::string& term : terms) {
+        const std::string text = LocalizationManager::GetTranslation(term, language);
+        EXPECT_FALSE(text.empty()) << term;
+        check(label, text, path + " (" + term + ")");
+      }
+    }
+  }
 }
 
 // The window's shape is the user's: the overlay laid out for a tall phone must stay whole and usable on a
