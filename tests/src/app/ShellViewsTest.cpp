@@ -448,6 +448,30 @@ TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInT
   EXPECT_NEAR(cross[2].y, corners[2].y, 1.0f);
 }
 
+// The video player's controls keep their shape: the play and close symbols are drawn square on a tall
+// phone and in a landscape window alike, inside their strips.
+TEST_P(ScreenShapesTest, TheVideoPlayersButtonsStaySquareAndOnScreen) {
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
+  msgbus::MessageBus::Post(ShowVideoPlayerMessage(""));
+  Frames(1);
+  ASSERT_TRUE(Shown("VideoPlayerView"));
+  for (const char* name : {"PlayButton", "CloseVideoButton", "TimelineSlider", "ActualTime", "RemainingTime"}) ExpectOnScreen(name);
+  ExpectInside("PlayButton", "BottomPanel");
+  ExpectInside("CloseVideoButton", "TopPanel");
+  for (const char* name : {"PlayButton", "CloseVideoButton"}) {
+    SCOPED_TRACE(name);
+    const auto c = Find(name)->rectTransform()->GetWorldCorners();
+    const float w = c[2].x - c[0].x, h = c[2].y - c[0].y;
+    ASSERT_GT(h, 0.0f);
+    EXPECT_NEAR(w / h, 1.0f, 0.05f);
+  }
+  // The controls lie side by side without overlapping.
+  const char* row[] = {"PlayButton", "ActualTime", "TimelineSlider", "RemainingTime"};
+  for (size_t i = 1; i < std::size(row); ++i)
+    EXPECT_LE(Find(row[i - 1])->rectTransform()->GetWorldCorners()[2].x, Find(row[i])->rectTransform()->GetWorldCorners()[0].x + 1.0f)
+        << row[i - 1] << " / " << row[i];
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapesTest,
                          ::testing::Values(ScreenShape{1080, 1920}, ScreenShape{540, 960}, ScreenShape{1280, 720},
                                            ScreenShape{1080, 2400}, ScreenShape{1440, 1920}));
