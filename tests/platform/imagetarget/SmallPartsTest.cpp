@@ -1,4 +1,6 @@
 // Filter, camera model, quality rating and feature index.
+#include <cmath>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -254,6 +256,62 @@ TEST(FrameConditioningTest, NoiseEstimateFollowsTheAddedNoise) {
     EXPECT_NEAR(detail::EstimateNoise(noisy), sigma, 0.25 * sigma + 1.0) << sigma;
   }
   EXPECT_LT(detail::EstimateNoise(smooth), 2.0);
+}
+
+// A lamp's glow on a dim real photo is taken off and its clipped core masked; a photo without one, or with a
+// white label instead (sharp-edged, no glow round it), is left as it is.
+TEST(FrameConditioningTest, AHighlightsGlowIsTakenOffAndItsCoreMasked) {
+  cv::Mat photo;
+  cv::resize(cv::imread(Fixture("home.jpg"), cv::IMREAD_GRAYSCALE), photo, cv::Size(640, 480));
+  photo.convertTo(photo, CV_8U, 0.5);
+  const cv::Point2d centre(300, 220);
+  const double sigma = 30;
+  cv::Mat lit;
+  photo.convertTo(lit, CV_32F);
+  for (int y = 0; y < lit.rows; ++y) {
+    for (int x = 0; x < lit.cols; ++x) {
+      const double d2 = (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y);
+      lit.at<float>(y, x) += float(300 * std::exp(-d2 / (2 * sigma * sigma)));
+    }
+  }
+  cv::Mat glossy;
+  lit.convertTo(glossy, CV_8U);  // clips as a sensor does
+  cv::Mat mask;
+  const cv::Mat cleaned = detail::RemoveGlare(glossy, mask);
+  ASSERT_EQ(mask.size(), glossy.size());
+  // Where the glow was, outside the masked core, the photo's own grey levels are back within a few levels.
+  cv::Mat around(glossy.size(), CV_8U, cv::Scalar(0));
+  cv::circle(around, cv::Point(centre), int(2.5 * sigma), cv::Scalar(255), -1);
+  around.setTo(0, mask == 0);
+  ASSERT_GT(cv::countNonZero(around), 10000);
+  cv::Mat before, after;
+  cv::absdiff(glossy, photo, before);
+  cv::absdiff(cleaned, photo, after);
+  const double glow = cv::mean(before, around)[0], left = cv::mean(after, around)[0];
+  EXPECT_GT(glow, 40);
+  EXPECT_LT(left, 0.3 * glow) << "glow " << glow;
+  // The clipped core is masked; far from it nothing is.
+  EXPECT_EQ(cv::countNonZero(mask(cv::Rect(cv::Point(centre) - cv::Point(4, 4), cv::Size(9, 9)))), 0);
+  EXPECT_EQ(cv::countNonZero(mask(cv::Rect(0, 0, 160, 120)) == 0), 0);
+  EXPECT_EQ(cv::countNonZero(cleaned(cv::Rect(0, 0, 160, 120)) != photo(cv::Rect(0, 0, 160, 120))), 0);
+
+  struct Plain {
+    const char* name;
+    std::function<void(cv::Mat&)> draw;
+  };
+  const Plain plain[] = {
+      {"NoHighlight", [](cv::Mat&) {}},
+      {"WhiteLabel", [](cv::Mat& m) { cv::rectangle(m, cv::Rect(280, 200, 40, 28), cv::Scalar(252), -1); }},
+      {"WhiteDisc", [](cv::Mat& m) { cv::circle(m, cv::Point(300, 220), 16, cv::Scalar(252), -1, cv::LINE_AA); }},
+  };
+  for (const Plain& p : plain) {
+    SCOPED_TRACE(p.name);
+    cv::Mat frame = photo.clone(), untouched;
+    p.draw(frame);
+    const cv::Mat same = detail::RemoveGlare(frame, untouched);
+    EXPECT_EQ(same.data, frame.data);
+    EXPECT_TRUE(untouched.empty());
+  }
 }
 
 }  // namespace
