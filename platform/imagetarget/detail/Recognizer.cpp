@@ -503,7 +503,9 @@ bool Recognizer::FitConsistent(const cv::Mat& gray, const TargetEntry& target, c
   if (!PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;
   // A page found from matches on part of it only must still be a rectangle a camera can see: the part hidden
   // from the fit must not have swung off. (Not for the other matches: a photographed target is no rectangle.)
-  if (affineSeed && !PlausiblePagePose(refined.homography, gray.size())) return false;
+  // So must one found only with the steep views' help: in clutter their many look-alike matches can fit a
+  // small skewed quadrilateral that no rectangle seen by a camera makes.
+  if ((affineSeed || frame.withSteep) && !PlausiblePagePose(refined.homography, gray.size())) return false;
   // A page with a repeating pattern may have been matched a period off: the pose shifted by a period that
   // fits the frame better is aligned instead (and must then fit best itself), and a pose under which part of
   // the page fits clearly better a little off (stretched by a period there) is refused.
