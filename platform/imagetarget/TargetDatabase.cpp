@@ -47,14 +47,18 @@ std::vector<cv::Point2f> TrackPoints(const cv::Mat& level) {
   return pts;
 }
 
-// At 55 degrees four tilt axes cover every turn of the page; at 72 degrees a view covers less of the axis's
-// turn, so eight are taken there. The steep ones are searched only when the page was not found without them.
-constexpr double kTiltedSquash = 0.57;  // cos 55 degrees
-constexpr double kSteepSquash = 0.31;   // cos 72 degrees
+// Views at 55 and 72 degrees about four axes are searched with the page's own features. At 72 degrees a view
+// covers less of the turn of the axis: four more steep views, about the axes in between, are searched only
+// when a frame's page was not found without them.
+struct TiltedView {
+  double squash;  // cosine of the tilt
+  double axisDeg;
+};
+constexpr TiltedView kTiltedViews[] = {{0.57, 0}, {0.57, 45}, {0.57, 90}, {0.57, 135},
+                                       {0.31, 0}, {0.31, 45}, {0.31, 90}, {0.31, 135}};
+constexpr TiltedView kSteepViews[] = {{0.31, 22.5}, {0.31, 67.5}, {0.31, 112.5}, {0.31, 157.5}};
 constexpr int kTiltedViewFeatures = 90;
 constexpr int kSteepViewFeatures = 110;
-constexpr double kTiltedAxes[] = {0, 45, 90, 135};
-constexpr double kSteepAxes[] = {0, 22.5, 45, 67.5, 90, 112.5, 135, 157.5};
 
 // A view of the page as seen tilted by acos(squash) about the axis at `axisDeg`: ORB copes with about 45
 // degrees, so features taken from foreshortened copies let a steep page be recognised. Their keypoints are
@@ -195,9 +199,9 @@ TargetDatabase::AddResult TargetDatabase::AddImage(const std::string& name, cons
   }
   entry->descriptors = features.descriptors;
   entry->frontalFeatures = features.descriptors.rows;
-  for (const double axis : kTiltedAxes) AddTiltedView(gray, sx, sy, kTiltedSquash, axis, kTiltedViewFeatures, *entry);
+  for (const auto& v : kTiltedViews) AddTiltedView(gray, sx, sy, v.squash, v.axisDeg, kTiltedViewFeatures, *entry);
   entry->tiltedFeatures = entry->descriptors.rows - entry->frontalFeatures;
-  for (const double axis : kSteepAxes) AddTiltedView(gray, sx, sy, kSteepSquash, axis, kSteepViewFeatures, *entry);
+  for (const auto& v : kSteepViews) AddTiltedView(gray, sx, sy, v.squash, v.axisDeg, kSteepViewFeatures, *entry);
   std::vector<cv::Mat> pyramid{gray};
   while (pyramid.size() < 4) {
     const cv::Mat& last = pyramid.back();

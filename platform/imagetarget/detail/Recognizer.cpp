@@ -44,6 +44,22 @@ constexpr int kRansacIterations = 1000;
 constexpr size_t kFullMatches = 2;  // candidates per frame that may get a full match
 constexpr double kMaxMisplacedShare = 0.15;  // of a repeating page's textured blocks
 
+constexpr double kSteepForeshortening = 0.7;  // a page found with the steep views is seen at least ~45 degrees off
+
+// How much `h` shortens the page across its most foreshortened direction at the page's centre, against the
+// other: about the cosine of the page's tilt (1 for a page seen square on).
+double Foreshortening(const cv::Matx33d& h, cv::Size page) {
+  const double x = 0.5 * page.width, y = 0.5 * page.height;
+  const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);
+  if (std::abs(w) < 1e-12) return 0;
+  const double u = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / w, v = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / w;
+  const cv::Matx22d j((h(0, 0) - u * h(2, 0)) / w, (h(0, 1) - u * h(2, 1)) / w, (h(1, 0) - v * h(2, 0)) / w,
+                      (h(1, 1) - v * h(2, 1)) / w);
+  cv::Vec2d sv;
+  cv::SVD::compute(j, sv, cv::SVD::NO_UV);
+  return sv[0] > 0 ? sv[1] / sv[0] : 0;
+}
+
 }  // namespace
 
 Recognizer::Recognizer(RecognizerSettings settings) : settings_(settings) {}
@@ -506,6 +522,9 @@ bool Recognizer::FitConsistent(const cv::Mat& gray, const TargetEntry& target, c
   // So must one found only with the steep views' help: in clutter their many look-alike matches can fit a
   // small skewed quadrilateral that no rectangle seen by a camera makes.
   if ((affineSeed || frame.withSteep) && !PlausiblePagePose(refined.homography, gray.size())) return false;
+  // And it must be seen steeply: a page held fairly flat would have been found without them, and one missed
+  // then (a hand over it) is better left to the next frame than fitted to their look-alike matches.
+  if (frame.withSteep && Foreshortening(refined.homography, target.imageSize) > kSteepForeshortening) return false;
   // A page with a repeating pattern may have been matched a period off: the pose shifted by a period that
   // fits the frame better is aligned instead (and must then fit best itself), and a pose under which part of
   // the page fits clearly better a little off (stretched by a period there) is refused.

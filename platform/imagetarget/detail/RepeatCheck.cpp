@@ -90,8 +90,16 @@ std::vector<cv::Point2f> RepeatCheck::FindRepeats(const std::vector<cv::Mat>& co
   }
   std::sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   const double sx = double(imageSize.width) / l.cols, sy = double(imageSize.height) / l.rows;
+  // A page that repeats itself shifted one way does the other way too (a pose may be off either way), though
+  // the search's edges may have let only one of the two peaks show.
   for (size_t i = 0; i < peaks.size() && i < kMaxRepeats; ++i) {
-    repeats.emplace_back(float(peaks[i].second.x * sx), float(peaks[i].second.y * sy));
+    for (const int sign : {1, -1}) {
+      const cv::Point2f r(float(sign * peaks[i].second.x * sx), float(sign * peaks[i].second.y * sy));
+      const bool known = std::any_of(repeats.begin(), repeats.end(), [&](const cv::Point2f& o) {
+        return std::abs(o.x - r.x) <= 1.5 * sx && std::abs(o.y - r.y) <= 1.5 * sy;
+      });
+      if (!known) repeats.push_back(r);
+    }
   }
   return repeats;
 }

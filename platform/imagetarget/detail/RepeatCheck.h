@@ -16,8 +16,8 @@ namespace imagetarget::detail {
 
 class RepeatCheck {
  public:
-  // Shifts (in original pixels) by which the page nearly repeats itself, strongest first; empty for a page
-  // without such a pattern. `contrast` is the page's locally contrast-normalised pyramid.
+  // Shifts (in original pixels) by which the page nearly repeats itself, strongest first, each with its
+  // opposite; empty for a page without such a pattern. `contrast` is the page's contrast pyramid.
   static std::vector<cv::Point2f> FindRepeats(const std::vector<cv::Mat>& contrast, cv::Size imageSize);
 
   struct Verdict {
