@@ -319,8 +319,9 @@ FrameResult ImageTracker::ProcessFrame(const cv::Mat& frame, double timestamp) {
       cv::polylines(mask, poly, true, cv::Scalar(0), 24);
     }
     const int room = settings_.maxSimultaneousTargets - measuredCount;
-    const auto detections =
-        recognizer_.Recognize(detail::StretchContrast(gray), mask, db_, exclude, settings_.recognitionBudgetMs, room);
+    // A highlight's glow flips the pixel comparisons of the features under it: it is taken off first.
+    const cv::Mat seen = detail::StretchContrast(detail::RemoveGlare(gray, mask));
+    const auto detections = recognizer_.Recognize(seen, mask, db_, exclude, settings_.recognitionBudgetMs, room);
     for (const auto& d : detections) {
       auto it = std::find_if(tracks_.begin(), tracks_.end(), [&](const Track& t) { return t.id == d.id; });
       if (it == tracks_.end()) {

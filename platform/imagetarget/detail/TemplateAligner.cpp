@@ -45,7 +45,10 @@ const std::vector<cv::Mat>& PyramidFor(std::vector<TemplatePyramid>& kept, size_
                                        cv::Size window, int levels) {
   for (size_t i = 0; i < kept.size(); ++i) {
     const TemplatePyramid& k = kept[i];
-    if (k.source.u && k.source.data == tmpl.data && k.source.size() == tmpl.size() && k.window == window && k.levels == levels) {
+    // A pyramid built for a larger window and more levels serves a smaller flow as well: the flow reads the
+    // same pixels of its levels and of their padding (mirrored the same way, derivatives zero).
+    if (k.source.u && k.source.data == tmpl.data && k.source.size() == tmpl.size() && k.window.width >= window.width &&
+        k.window.height >= window.height && k.levels >= levels) {
       std::rotate(kept.begin() + ptrdiff_t(i), kept.begin() + ptrdiff_t(i) + 1, kept.end());
       return kept.back().pyramid;
     }

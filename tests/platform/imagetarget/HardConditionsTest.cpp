@@ -2,6 +2,7 @@
 // with camera effects and on real photographs.
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,55 @@ TEST(HardConditionsTest, SteepPagesAreFoundAndARepeatingFacadeOnlyWhereItIs) {
     EXPECT_EQ(s.falsePositiveFrames, 0);
     EXPECT_EQ(s.falseFoundEvents, 0);
     EXPECT_LE(s.medianCornerError, 1.5);
+  }
+}
+
+// A lamp's reflection on a glossy box in a real photo: a clipped core and a wide glow that, left in, turns
+// the comparisons of every feature under it. The glow is drawn as light adds it (before the sensor clips).
+TEST(HardConditionsTest, ARealPhotoUnderAGlossyHighlightIsFoundWhereItIs) {
+  struct Case {
+    const char* name;
+    cv::Point2d centre;
+    double sigma;     // pixels
+    double strength;  // grey levels added at the centre
+    double light;     // the scene's exposure
+  };
+  const Case cases[] = {
+      {"OnTheMiddle", {185, 222}, 24, 320, 0.8},
+      {"DimRoom", {190, 230}, 20, 260, 0.5},
+      {"DimmerAndWeaker", {200, 215}, 22, 240, 0.45},
+      {"LowAndSharp", {170, 240}, 18, 260, 0.55},
+      {"NearTheLeftEdge", {165, 235}, 16, 280, 0.6},
+  };
+  const Corners truth = {cv::Point2d(117.60, 160.20), cv::Point2d(284.70, 175.17), cv::Point2d(267.47, 298.18),
+                         cv::Point2d(89.67, 271.76)};
+  const cv::Mat scene = cv::imread(Fixture("box_in_scene.png"), cv::IMREAD_GRAYSCALE);
+  ASSERT_FALSE(scene.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TargetDatabase db;
+    ASSERT_TRUE(db.AddTarget("box", Fixture("box.png"), 0.2).ok());
+    ASSERT_TRUE(db.AddTarget("home", Fixture("home.jpg"), 0.2).ok());
+    TrackerSettings s = Deterministic();
+    s.framesBeforeFound = 1;
+    ImageTracker tracker(db, s);
+    cv::Mat lit(scene.size(), CV_32F), noise(scene.size(), CV_32F);
+    scene.convertTo(lit, CV_32F, c.light);
+    for (int y = 0; y < lit.rows; ++y) {
+      for (int x = 0; x < lit.cols; ++x) {
+        const double d2 = (x - c.centre.x) * (x - c.centre.x) + (y - c.centre.y) * (y - c.centre.y);
+        lit.at<float>(y, x) += float(c.strength * std::exp(-d2 / (2 * c.sigma * c.sigma)));
+      }
+    }
+    cv::RNG rng(3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+    lit += noise;
+    cv::Mat frame;
+    lit.convertTo(frame, CV_8U);  // clips as a sensor does
+    const FrameResult r = tracker.ProcessFrame(frame, 0);
+    ASSERT_EQ(r.targets.size(), 1u);
+    EXPECT_EQ(r.targets[0].name, "box");
+    for (size_t i = 0; i < 4; ++i) EXPECT_LT(cv::norm(r.targets[0].corners[i] - truth[i]), 4.0) << "corner " << i;
   }
 }
 

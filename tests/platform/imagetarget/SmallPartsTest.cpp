@@ -1,5 +1,9 @@
 // Filter, camera model, quality rating and feature index.
+#include <cmath>
+#include <functional>
+#include <map>
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <opencv2/video/tracking.hpp>
@@ -10,6 +14,7 @@
 #include "imagetarget/CameraIntrinsics.h"
 #include "imagetarget/OneEuroFilter.h"
 #include "imagetarget/TargetQuality.h"
+#include "imagetarget/detail/Features.h"
 #include "imagetarget/detail/FlowPyramid.h"
 #include "imagetarget/detail/FrameConditioning.h"
 #include "imagetarget/detail/HammingIndex.h"
@@ -242,6 +247,65 @@ TEST(FlowPyramidTest, DerivativesWhereTheFlowReadsGiveOpenCvsFlow) {
 }
 
 // The noise estimate follows the noise added to a smooth picture.
+// The spread selection orients and describes only the corners it keeps: each must be the very corner ORB
+// finds, with ORB's score, orientation and descriptor, and as many corners must have been found.
+TEST(FeaturesTest, SpreadSelectionKeepsOrbsOwnCornersAndDescriptors) {
+  struct Case {
+    const char* image;
+    cv::Size size;
+    int features;
+    double overDetect;
+    bool masked;
+  };
+  const Case cases[] = {{"fruits.jpg", {640, 480}, 1000, 1.4, false}, {"box_in_scene.png", {640, 480}, 1000, 1.4, true},
+                        {"home.jpg", {640, 480}, 1000, 1.4, false},   {"box.png", {0, 0}, 500, 2.0, false},
+                        {"building.jpg", {320, 240}, 300, 1.4, true},  {"home.jpg", {477, 446}, 90, 2.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    cv::Mat gray = cv::imread(Fixture(c.image), cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(gray.empty());
+    if (c.size.width > 0) cv::resize(gray, gray, c.size, 0, 0, cv::INTER_AREA);
+    cv::Mat mask;
+    const std::vector<cv::Point> quad = {{gray.cols / 4, gray.rows / 5}, {gray.cols * 3 / 5, gray.rows / 4},
+                                         {gray.cols / 2, gray.rows * 4 / 5}, {gray.cols / 5, gray.rows * 2 / 3}};
+    if (c.masked && c.features >= 300) {  // a page already tracked is left out
+      mask = cv::Mat(gray.size(), CV_8U, cv::Scalar(255));
+      cv::fillConvexPoly(mask, quad, cv::Scalar(0));
+    } else if (c.masked) {  // only a page seen askew, in a frame of odd size (ORB rounds its level sizes its own way)
+      mask = cv::Mat(gray.size(), CV_8U, cv::Scalar(0));
+      cv::fillConvexPoly(mask, quad, cv::Scalar(255));
+    }
+    const int detected = int(std::lround(c.features * c.overDetect));
+    auto orb = cv::ORB::create(detected, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
+    std::vector<cv::KeyPoint> all;
+    cv::Mat allDescriptors;
+    orb->detectAndCompute(gray, mask, all, allDescriptors);
+    std::map<std::tuple<int, float, float>, int> byPlace;
+    for (size_t i = 0; i < all.size(); ++i) byPlace[{all[i].octave, all[i].pt.x, all[i].pt.y}] = int(i);
+
+    int candidates = 0;
+    const detail::FeatureSet f = detail::ExtractSpread(gray, c.features, mask, &candidates, 20, c.overDetect);
+    EXPECT_EQ(candidates, int(all.size()));
+    ASSERT_EQ(f.descriptors.rows, int(f.keypoints.size()));
+    EXPECT_GE(int(f.keypoints.size()), std::min(c.features, int(all.size())));  // the level quotas round up
+    EXPECT_LE(f.keypoints.size(), all.size());
+    int differing = 0;
+    for (size_t k = 0; k < f.keypoints.size(); ++k) {
+      const cv::KeyPoint& p = f.keypoints[k];
+      const auto it = byPlace.find({p.octave, p.pt.x, p.pt.y});
+      if (it == byPlace.end()) {
+        ++differing;
+        continue;
+      }
+      const cv::KeyPoint& o = all[size_t(it->second)];
+      const bool same = p.response == o.response && p.angle == o.angle && p.size == o.size &&
+                        cv::norm(f.descriptors.row(int(k)), allDescriptors.row(it->second), cv::NORM_HAMMING) == 0;
+      differing += same ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(FrameConditioningTest, NoiseEstimateFollowsTheAddedNoise) {
   cv::Mat smooth;
   cv::GaussianBlur(cv::imread(Fixture("building.jpg"), cv::IMREAD_GRAYSCALE), smooth, cv::Size(), 3.0);
@@ -254,6 +318,62 @@ TEST(FrameConditioningTest, NoiseEstimateFollowsTheAddedNoise) {
     EXPECT_NEAR(detail::EstimateNoise(noisy), sigma, 0.25 * sigma + 1.0) << sigma;
   }
   EXPECT_LT(detail::EstimateNoise(smooth), 2.0);
+}
+
+// A lamp's glow on a dim real photo is taken off and its clipped core masked; a photo without one, or with a
+// white label instead (sharp-edged, no glow round it), is left as it is.
+TEST(FrameConditioningTest, AHighlightsGlowIsTakenOffAndItsCoreMasked) {
+  cv::Mat photo;
+  cv::resize(cv::imread(Fixture("home.jpg"), cv::IMREAD_GRAYSCALE), photo, cv::Size(640, 480));
+  photo.convertTo(photo, CV_8U, 0.5);
+  const cv::Point2d centre(300, 220);
+  const double sigma = 30;
+  cv::Mat lit;
+  photo.convertTo(lit, CV_32F);
+  for (int y = 0; y < lit.rows; ++y) {
+    for (int x = 0; x < lit.cols; ++x) {
+      const double d2 = (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y);
+      lit.at<float>(y, x) += float(300 * std::exp(-d2 / (2 * sigma * sigma)));
+    }
+  }
+  cv::Mat glossy;
+  lit.convertTo(glossy, CV_8U);  // clips as a sensor does
+  cv::Mat mask;
+  const cv::Mat cleaned = detail::RemoveGlare(glossy, mask);
+  ASSERT_EQ(mask.size(), glossy.size());
+  // Where the glow was, outside the masked core, the photo's own grey levels are back within a few levels.
+  cv::Mat around(glossy.size(), CV_8U, cv::Scalar(0));
+  cv::circle(around, cv::Point(centre), int(2.5 * sigma), cv::Scalar(255), -1);
+  around.setTo(0, mask == 0);
+  ASSERT_GT(cv::countNonZero(around), 10000);
+  cv::Mat before, after;
+  cv::absdiff(glossy, photo, before);
+  cv::absdiff(cleaned, photo, after);
+  const double glow = cv::mean(before, around)[0], left = cv::mean(after, around)[0];
+  EXPECT_GT(glow, 40);
+  EXPECT_LT(left, 0.3 * glow) << "glow " << glow;
+  // The clipped core is masked; far from it nothing is.
+  EXPECT_EQ(cv::countNonZero(mask(cv::Rect(cv::Point(centre) - cv::Point(4, 4), cv::Size(9, 9)))), 0);
+  EXPECT_EQ(cv::countNonZero(mask(cv::Rect(0, 0, 160, 120)) == 0), 0);
+  EXPECT_EQ(cv::countNonZero(cleaned(cv::Rect(0, 0, 160, 120)) != photo(cv::Rect(0, 0, 160, 120))), 0);
+
+  struct Plain {
+    const char* name;
+    std::function<void(cv::Mat&)> draw;
+  };
+  const Plain plain[] = {
+      {"NoHighlight", [](cv::Mat&) {}},
+      {"WhiteLabel", [](cv::Mat& m) { cv::rectangle(m, cv::Rect(280, 200, 40, 28), cv::Scalar(252), -1); }},
+      {"WhiteDisc", [](cv::Mat& m) { cv::circle(m, cv::Point(300, 220), 16, cv::Scalar(252), -1, cv::LINE_AA); }},
+  };
+  for (const Plain& p : plain) {
+    SCOPED_TRACE(p.name);
+    cv::Mat frame = photo.clone(), untouched;
+    p.draw(frame);
+    const cv::Mat same = detail::RemoveGlare(frame, untouched);
+    EXPECT_EQ(same.data, frame.data);
+    EXPECT_TRUE(untouched.empty());
+  }
 }
 
 }  // namespace
