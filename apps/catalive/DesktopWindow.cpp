@@ -24,6 +24,9 @@ namespace {
 std::string screenshotDir;
 std::vector<unsigned char> tightFrame;
 int screenshotCount = 0;
+// The window's minimising paused the app, so its return resumes it; a pause from elsewhere (a script)
+// is not undone by the window.
+bool pausedByWindow = false;
 
 bool CameraImage(render::CameraImage& out) {
   imagetarget::ArEngine::FrameView f;
@@ -55,6 +58,7 @@ bool DesktopWindow::Start(const DesktopOptions& o) {
   render::RenderSystem::Instance().scene().SetCameraImageSource(&CameraImage);
   screenshotDir = o.screenshotDir;
   screenshotCount = 0;
+  pausedByWindow = false;
   render::DevOverlay::Actions actions;
   actions.resetTracker = [] {
     imagetarget::ArEngine::Instance().Tracker().Reset();
@@ -81,28 +85,46 @@ bool DesktopWindow::started() { return render::RenderSystem::Instance().started(
 
 void DesktopWindow::Pump() {
   if (!started()) return;
-  for (const render::WindowEvent& e : render::RenderSystem::Instance().PollEvents()) {
-    switch (e.kind) {
-      case render::WindowEventKind::Quit: engine::Application::Quit(); break;
-      case render::WindowEventKind::KeyDown:
-        if (e.key == render::WindowKey::Escape) engine::Input::PressKey(engine::KeyCode::Escape);
-        else if (e.key == render::WindowKey::Space) engine::Input::PressKey(engine::KeyCode::Space);
-        else if (e.key == render::WindowKey::Return) engine::Input::PressKey(engine::KeyCode::Return);
-        else if (e.key == render::WindowKey::F12) Screenshot("screenshot-" + std::to_string(++screenshotCount));
-        else if (e.key == render::WindowKey::F1) render::DevOverlay::Instance().Toggle();
-        if (e.key == render::WindowKey::F1) engine::Input::PressKey(engine::KeyCode::F1);
-        if (e.key == render::WindowKey::F12) engine::Input::PressKey(engine::KeyCode::F12);
-        if (e.key >= render::WindowKey::Digit0 && e.key <= render::WindowKey::Digit9) {
-          engine::Input::PressKey(static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::Alpha0) +
-                                                               (static_cast<int>(e.key) - static_cast<int>(render::WindowKey::Digit0))));
+  for (const render::WindowEvent& e : render::RenderSystem::Instance().PollEvents()) Handle(e);
+}
+
+void DesktopWindow::Handle(const render::WindowEvent& e) {
+  switch (e.kind) {
+    case render::WindowEventKind::Quit: engine::Application::Quit(); break;
+    case render::WindowEventKind::KeyDown:
+      if (e.key == render::WindowKey::Escape) engine::Input::PressKey(engine::KeyCode::Escape);
+      else if (e.key == render::WindowKey::Space) engine::Input::PressKey(engine::KeyCode::Space);
+      else if (e.key == render::WindowKey::Return) engine::Input::PressKey(engine::KeyCode::Return);
+      else if (e.key == render::WindowKey::F12) Screenshot("screenshot-" + std::to_string(++screenshotCount));
+      else if (e.key == render::WindowKey::F1) render::DevOverlay::Instance().Toggle();
+      if (e.key == render::WindowKey::F1) engine::Input::PressKey(engine::KeyCode::F1);
+      if (e.key == render::WindowKey::F12) engine::Input::PressKey(engine::KeyCode::F12);
+      if (e.key >= render::WindowKey::Digit0 && e.key <= render::WindowKey::Digit9) {
+        engine::Input::PressKey(static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::Alpha0) +
+                                                             (static_cast<int>(e.key) - static_cast<int>(render::WindowKey::Digit0))));
+      }
+      break;
+    // The mouse is the touch: window pixels were turned into screen pixels, origin bottom-left.
+    case render::WindowEventKind::PointerDown: engine::Input::QueuePointer(engine::PointerPhase::Down, {e.x, e.y}); break;
+    case render::WindowEventKind::PointerMove: engine::Input::QueuePointer(engine::PointerPhase::Move, {e.x, e.y}); break;
+    case render::WindowEventKind::PointerUp: engine::Input::QueuePointer(engine::PointerPhase::Up, {e.x, e.y}); break;
+    case render::WindowEventKind::Minimized:
+      if (!engine::Application::isPaused()) {
+        engine::Log::Info("DesktopWindow: the window is out of sight, the app pauses");
+        pausedByWindow = true;
+        engine::Application::Pause();
+      }
+      break;
+    case render::WindowEventKind::Restored:
+      if (pausedByWindow) {
+        pausedByWindow = false;
+        if (engine::Application::isPaused()) {
+          engine::Log::Info("DesktopWindow: the window is back, the app resumes");
+          engine::Application::Resume();
         }
-        break;
-      // The mouse is the touch: window pixels were turned into screen pixels, origin bottom-left.
-      case render::WindowEventKind::PointerDown: engine::Input::QueuePointer(engine::PointerPhase::Down, {e.x, e.y}); break;
-      case render::WindowEventKind::PointerMove: engine::Input::QueuePointer(engine::PointerPhase::Move, {e.x, e.y}); break;
-      case render::WindowEventKind::PointerUp: engine::Input::QueuePointer(engine::PointerPhase::Up, {e.x, e.y}); break;
-      default: break;
-    }
+      }
+      break;
+    default: break;
   }
 }
 

@@ -182,6 +182,13 @@ std::vector<WindowEvent> GraphicsWindow::PollEvents() {
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           ev.kind = WindowEventKind::Resized;
           out.push_back(ev);
+        } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+          // Without a window manager X11 only unmaps (hidden); with one, minimising sends both.
+          ev.kind = WindowEventKind::Minimized;
+          out.push_back(ev);
+        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+          ev.kind = WindowEventKind::Restored;
+          out.push_back(ev);
         }
         break;
       default: break;

@@ -19,7 +19,9 @@ struct WindowOptions {
   std::string title = "Catalive";
 };
 
-enum class WindowEventKind { Quit, KeyDown, PointerDown, PointerMove, PointerUp, Resized };
+// Minimized: the window went out of sight (minimised or hidden); Restored: it is back (also sent when
+// it is first shown, and after an unmaximise).
+enum class WindowEventKind { Quit, KeyDown, PointerDown, PointerMove, PointerUp, Resized, Minimized, Restored };
 enum class WindowKey { Other, Escape, Space, Return, F1, F12, Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9 };
 
 struct WindowEvent {

@@ -162,8 +162,10 @@ engine::Routine ContentActionController::PrepareVideoAction(std::shared_ptr<cons
   const std::string profile = AppController::Model ? AppController::Model->ProfileResolution : std::string();
   const auto url = VideoUtils::GetVideoUrlFromJson(probe->request ? probe->request->Text() : std::string(), profile);
   if (!url) co_return;
-  // The rendition lives on the video host too, so the desktop run's host override applies to it as well.
+  // The rendition lives on the video host too, so the desktop run's host override applies to it as well;
+  // the selection's line names the description's address, this one the address played.
   Model()->StoredVideoUrl = VideoHost::Apply(*url);
+  if (Model()->StoredVideoUrl != *url) Log::Info("Video host override: playing " + Model()->StoredVideoUrl);
   msgbus::MessageBus::Post(ActionIsValidMessage{});
 }
 

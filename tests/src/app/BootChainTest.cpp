@@ -1,5 +1,7 @@
 #include "AppTestHost.h"
 
+#include "DesktopWindow.h"
+
 #include "app/AppController.h"
 #include "app/DialogView.h"
 #include "app/UIController.h"
@@ -233,6 +235,37 @@ TEST_F(BootChainTest, PauseAndResumePostOnlyOnceTheMainSceneHasLoaded) {
   EXPECT_EQ(log_.Count("Pause End"), 2u);
   EXPECT_EQ(std::count(uiflow::UIFlow::History().begin(), uiflow::UIFlow::History().end(), "MainSceneLoaded"),
             static_cast<long>(loadedUi + 2));
+}
+
+// The desktop window out of sight is the phone sent to the background: the app pauses and tears its
+// pages down, and the window's return builds them again. A pause made elsewhere stays.
+TEST_F(BootChainTest, MinimisingTheWindowPausesTheAppAndItsReturnResumesIt) {
+  Boot("android");
+  Frames(1);
+  PassSafetyDialog();
+  ASSERT_TRUE(RunUntilMessage("SceneLoadingComplete"));
+  const render::WindowEvent minimised{render::WindowEventKind::Minimized}, restored{render::WindowEventKind::Restored};
+  DesktopWindow::Handle(restored);  // the window's first showing
+  EXPECT_FALSE(engine::Application::isPaused());
+  // Minimising sends both minimised and hidden: one pause.
+  DesktopWindow::Handle(minimised);
+  DesktopWindow::Handle(minimised);
+  EXPECT_TRUE(engine::Application::isPaused());
+  EXPECT_EQ(Count("ApplicationPause"), 1u);
+  EXPECT_EQ(log_.Count("Pause"), 1u);
+  DesktopWindow::Handle(restored);
+  DesktopWindow::Handle(restored);
+  EXPECT_FALSE(engine::Application::isPaused());
+  EXPECT_EQ(log_.Count("Pause End"), 1u);
+  EXPECT_EQ(Count("SceneLoadingComplete"), 2u) << "the pages are built again";
+
+  engine::Application::Pause();  // a script's pause step
+  DesktopWindow::Handle(minimised);
+  DesktopWindow::Handle(restored);
+  EXPECT_TRUE(engine::Application::isPaused()) << "the window does not undo a pause it did not make";
+  engine::Application::Resume();
+  EXPECT_EQ(Count("ApplicationPause"), 2u);
+  EXPECT_EQ(log_.Count("Pause End"), 2u);
 }
 
 TEST_F(BootChainTest, ASecondAppControllerRemovesItself) {

@@ -13,7 +13,10 @@
 #include "ui/EventSystem.h"
 #include "ui/UIWidgets.h"
 #include "localization/LocalizationManager.h"
+#include "render/Font.h"
+#include "uiflow/LocalizedText.h"
 
+#include <functional>
 #include <limits>
 
 using localization::LocalizationManager;
@@ -250,6 +253,18 @@ TEST_F(ShellViewsTest, TapsOnTheMenuSwitchTheLanguageAndMoveTheTutorialMarker) {
   }
 }
 
+// The hint bar speaks of a page's buttons: it waits behind the splash and the safety dialog (drawn over
+// their black it showed only its text) and comes with the camera view.
+TEST_F(ShellViewsTest, TheHintBarComesWithTheMainSceneNotBefore) {
+  msgbus::MessageBus::Post(ShowSafetyUsageDialogMessage{});
+  Frames(1);
+  ASSERT_TRUE(Shown("DialogView"));
+  EXPECT_FALSE(Shown("HintBar"));
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
+  EXPECT_TRUE(Shown("HintBar"));
+  EXPECT_TRUE(Shown("MenuButton"));
+}
+
 TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
   msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
   auto* privacy = Find("UI")->FindChild("PrivacyPage");
@@ -272,6 +287,7 @@ TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
   ASSERT_TRUE(uiflow::UIFlow::PressWidget("TutorialPage4"));
   EXPECT_EQ(dot->transform().GetSiblingIndex(), 3u);
 
+  Frames(1);  // the bar, shown with the main scene, has laid itself out
   auto* bar = Find("HintBar");
   auto* layout = bar->GetComponent<engine::HorizontalLayoutGroup>();
   const int passes = layout->layoutPasses();
@@ -280,6 +296,75 @@ TEST_F(ShellViewsTest, PageViewsFollowTheirRules) {
   EXPECT_EQ(layout->layoutPasses(), passes) << "the relayout waits for the end of the frame";
   Frames(1);
   EXPECT_EQ(layout->layoutPasses(), passes + 1);
+}
+
+// Every text of the shell, in every language, fits its label as the renderer lays it out with the
+// app's font: the scene's own labels with their terms, and the dialogs with every text they are given.
+TEST_F(ShellViewsTest, EveryTextOfTheShellFitsItsLabelInEveryLanguage) {
+  std::string error;
+  const auto font = render::Font::Load(std::string(CATALIVE_SOURCE_DIR) + "/assets/fonts/DejaVuSans.ttf", error);
+  ASSERT_TRUE(font) << error;
+  engine::EventSystem::FitScreenCanvases();  // a 1080 x 1920 screen: canvas units are pixels
+  auto check = [&](engine::SceneObject* label, const std::string& text, const std::string& what) {
+    const auto* t = label->GetComponent<engine::Text>();
+    ASSERT_NE(t, nullptr) << what;
+    const auto c = label->rectTransform()->GetWorldCorners();
+    render::TextStyle style;
+    style.size = t->fontSize;
+    style.align = static_cast<render::TextAlign>(t->alignment);
+    style.wrap = t->wrap;
+    style.bestFit = t->resizeTextForBestFit;
+    style.minSize = static_cast<float>(t->resizeTextMinSize);
+    style.maxSize = static_cast<float>(t->resizeTextMaxSize);
+    const glm::vec2 size(c[2].x - c[0].x, c[2].y - c[0].y);
+    const render::TextLayoutResult layout = font->Layout(text, size, style);
+    EXPECT_TRUE(layout.fits) << what << ": \"" << text << "\" needs " << layout.extent.x << " x " << layout.extent.y
+                             << " in " << size.x << " x " << size.y;
+  };
+  // The dialogs' labels and the terms shown in them.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> dialogs = {
+      {"DialogView/Title",
+       {"HINT_TITLE", "USAGE_TITLE", "ERROR_SCENARIO_INTERNET_CONNECTION_TITLE", "ERROR_VIDEO_INTERNET_CONNECTION_TITLE",
+        "WARNING_VIDEO_NOT_AVAILABLE_TITLE", "WARNING_MODEL_NOT_AVAILABLE_TITLE", "SHOP_APPLE_ERROR_TITLE"}},
+      {"DialogView/Text",
+       {"HINT_SAFETY", "HINT_USAGE_ANDROID", "HINT_USAGE_IOS", "ANDROID_EXTERNAL_WRITE_HINT_DESC", "ANDROID_CAMERA_HINT_DESC",
+        "IOS_CAMERA_HINT_DESC", "ERROR_SCENARIO_INTERNET_CONNECTION_DESC", "ERROR_VIDEO_INTERNET_CONNECTION_DESC",
+        "WARNING_VIDEO_COMING_SOON", "SHOP_APPLE_ERROR"}},
+      {"DialogView/DialogButtonText", {"OK", "BUTTON_SHOW_PERMISSION_DIALOG"}},
+      {"ErrorDialog/ErrorTitle", {"ERROR_REGION_NOT_SUPPORTED_TITLE", "ERROR_COULD_NOT_LOAD_UPDATES_TITLE"}},
+      {"ErrorDialog/ErrorText", {"ERROR_REGION_NOT_SUPPORTED_DESC", "ERROR_COULD_NOT_LOAD_UPDATES_DESCRIPTION"}},
+  };
+  std::vector<engine::SceneObject*> localized;
+  std::function<void(engine::SceneObject*)> collect = [&](engine::SceneObject* o) {
+    if (o->GetComponent<uiflow::LocalizedText>()) localized.push_back(o);
+    for (const auto& child : o->children()) collect(child.get());
+  };
+  collect(Find("UI"));
+  collect(Find("HUD"));
+  ASSERT_GE(localized.size(), 5u);
+  ASSERT_EQ(LocalizationManager::Languages().size(), 3u);
+  for (const std::string& language : LocalizationManager::Languages()) {
+    SCOPED_TRACE(language);
+    for (engine::SceneObject* label : localized) {
+      const std::string term = label->GetComponent<uiflow::LocalizedText>()->term;
+      const std::string text = LocalizationManager::GetTranslation(term, language);
+      EXPECT_FALSE(text.empty()) << term;
+      check(label, text, label->name() + " (" + term + ")");
+    }
+    for (const auto& [path, terms] : dialogs) {
+      const size_t slash = path.find('/');
+      engine::SceneObject* view = Find("UI")->FindChild(path.substr(0, slash));
+      if (!view) view = Find("HUD")->FindChild(path.substr(0, slash));
+      ASSERT_NE(view, nullptr) << path;
+      engine::SceneObject* label = view->FindChild(path.substr(slash + 1));
+      ASSERT_NE(label, nullptr) << path;
+      for (const std::string& term : terms) {
+        const std::string text = LocalizationManager::GetTranslation(term, language);
+        EXPECT_FALSE(text.empty()) << term;
+        check(label, text, path + " (" + term + ")");
+      }
+    }
+  }
 }
 
 // The window's shape is the user's: the overlay laid out for a tall phone must stay whole and usable on a
@@ -309,6 +394,18 @@ class ScreenShapesTest : public AppTestHost, public ::testing::WithParamInterfac
       EXPECT_LE(c.y, GetParam().height + 1.0f);
     }
   }
+  // Every corner of the element lies within its container (a pixel of slack).
+  void ExpectInside(const std::string& name, const std::string& container) {
+    SCOPED_TRACE(name + " in " + container);
+    engine::EventSystem::FitScreenCanvases();
+    const auto outer = Find(container)->rectTransform()->GetWorldCorners();
+    for (const glm::vec3& c : Find(name)->rectTransform()->GetWorldCorners()) {
+      EXPECT_GE(c.x, outer[0].x - 1.0f);
+      EXPECT_LE(c.x, outer[2].x + 1.0f);
+      EXPECT_GE(c.y, outer[0].y - 1.0f);
+      EXPECT_LE(c.y, outer[2].y + 1.0f);
+    }
+  }
 };
 
 TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInTheTopRightCorner) {
@@ -321,6 +418,14 @@ TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInT
   EXPECT_GT(corners[2].x, GetParam().width - size) << "at the right edge";
   EXPECT_GT(corners[2].y, GetParam().height - size) << "at the top edge";
   EXPECT_LT(Find("HintBar")->rectTransform()->GetWorldCorners()[0].y, 0.15f * GetParam().height) << "at the bottom";
+  ExpectInside("HintText", "HintBar");
+  ExpectInside("HintIcon", "HintBar");
+
+  // Scanning: the scan hint at the top stays clear of the menu button beside it.
+  msgbus::MessageBus::Post(LoadingCompleteMessage{});
+  ExpectOnScreen("ScanHint");
+  const auto scan = Find("ScanHint")->rectTransform()->GetWorldCorners();
+  EXPECT_LT(scan[2].y, corners[0].y) << "the scan hint lies below the menu button";
 
   // The hint bar only informs: a tap on it reaches what lies beneath (a scenario's objects).
   const auto bar = Find("HintBar")->rectTransform()->GetWorldCorners();
@@ -341,6 +446,30 @@ TEST_P(ScreenShapesTest, TheOverlayAndTheMenuStayOnScreenAndTheMenuButtonSitsInT
   const auto cross = Find("CloseMenuButton")->rectTransform()->GetWorldCorners();
   EXPECT_NEAR(cross[0].x, corners[0].x, 1.0f);
   EXPECT_NEAR(cross[2].y, corners[2].y, 1.0f);
+}
+
+// The video player's controls keep their shape: the play and close symbols are drawn square on a tall
+// phone and in a landscape window alike, inside their strips.
+TEST_P(ScreenShapesTest, TheVideoPlayersButtonsStaySquareAndOnScreen) {
+  msgbus::MessageBus::Post(SceneLoadingCompleteMessage{});
+  msgbus::MessageBus::Post(ShowVideoPlayerMessage(""));
+  Frames(1);
+  ASSERT_TRUE(Shown("VideoPlayerView"));
+  for (const char* name : {"PlayButton", "CloseVideoButton", "TimelineSlider", "ActualTime", "RemainingTime"}) ExpectOnScreen(name);
+  ExpectInside("PlayButton", "BottomPanel");
+  ExpectInside("CloseVideoButton", "TopPanel");
+  for (const char* name : {"PlayButton", "CloseVideoButton"}) {
+    SCOPED_TRACE(name);
+    const auto c = Find(name)->rectTransform()->GetWorldCorners();
+    const float w = c[2].x - c[0].x, h = c[2].y - c[0].y;
+    ASSERT_GT(h, 0.0f);
+    EXPECT_NEAR(w / h, 1.0f, 0.05f);
+  }
+  // The controls lie side by side without overlapping.
+  const char* row[] = {"PlayButton", "ActualTime", "TimelineSlider", "RemainingTime"};
+  for (size_t i = 1; i < std::size(row); ++i)
+    EXPECT_LE(Find(row[i - 1])->rectTransform()->GetWorldCorners()[2].x, Find(row[i])->rectTransform()->GetWorldCorners()[0].x + 1.0f)
+        << row[i - 1] << " / " << row[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapesTest,

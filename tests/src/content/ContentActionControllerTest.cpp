@@ -95,6 +95,26 @@ TEST_P(VideoProfileTest, TheRenditionOfTheScreensProfileIsPlayed) {
   // The rendition lives on the video host as well, so the override points it there too.
   EXPECT_THAT(events_, ElementsAre("ActionIsValid", "ShowVideoPlayer " + server_->BaseUrl() + "/v1-" + lower + ".mp4"));
   EXPECT_EQ(model_->StoredVideoUrl, "");
+  // The selection names the rendition as described; the next line where it is played from.
+  const std::string selected = "Selected (format:mpeg4, profile=" + profile + ") video=http://videos.example/v1-" + lower + ".mp4";
+  ASSERT_TRUE(log_.Contains(selected));
+  EXPECT_TRUE(log_.Contains("Video host override: playing " + server_->BaseUrl() + "/v1-" + lower + ".mp4"));
+}
+
+TEST_F(DispatcherTest, WithoutAHostOverrideOnlyTheSelectionNamesTheRendition) {
+  AppController::Model->ProfileResolution = "High";
+  WriteFile(serverDir() / "meta" / "v1.js", Description());
+  StartServer();
+  WriteTerms({{"VIDEO_1", server_->BaseUrl() + "/meta/v1.js"}});
+  CreateDispatcher();
+  Page page = CreatePage("Page");
+  auto action = MakeAction<ImageTargetVideoActionData>("VIDEO_1");
+  Tap(action, page);
+  ASSERT_TRUE(RunUntilIdle());
+  Perform(action, page);
+  EXPECT_THAT(events_, ElementsAre("ActionIsValid", "ShowVideoPlayer http://videos.example/v1-high.mp4"));
+  EXPECT_TRUE(log_.Contains("Selected (format:mpeg4, profile=High) video=http://videos.example/v1-high.mp4"));
+  EXPECT_FALSE(log_.ContainsFragment("Video host override"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, VideoProfileTest, ::testing::Values("Low", "Medium", "High"));

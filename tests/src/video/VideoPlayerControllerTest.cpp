@@ -282,6 +282,34 @@ TEST_F(VideoPlayerControllerTest, ATapOnTheTimelineSeeksOnlyWithinFivePixelsAndP
   EXPECT_FALSE(log_.ContainsFragment("VideoplayerController: SetValue: "));
 }
 
+// Elapsed and remaining are each cut to whole seconds, so between whole seconds they add up to a second
+// less than the running time: frame 151 of the 12 s sample (6.04 s) reads 0:06 and -0:05.
+TEST_F(VideoPlayerControllerTest, TheTimesOfASoughtFrameAreEachCutToWholeSeconds) {
+  Show();
+  Seconds(0.6);
+  Press(TimelineAt(0.1f));
+  Move(TimelineAt(0.2f));
+  ASSERT_TRUE(controller_->currentlyDragging());
+  const struct {
+    int frame;
+    const char* elapsed;
+    const char* remaining;
+  } cases[] = {{149, "0:05", "-0:06"}, {150, "0:06", "-0:06"}, {151, "0:06", "-0:05"}, {174, "0:06", "-0:05"},
+               {175, "0:07", "-0:05"}, {0, "0:00", "-0:12"},   {299, "0:11", "-0:00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame);
+    view_->TimelineSlider->SetValue(static_cast<float>(c.frame) / 300.0f);
+    EXPECT_EQ(player_->frame(), c.frame);
+    EXPECT_EQ(view_->ActualTime->text, c.elapsed) << "while the frame is sought";
+    EXPECT_EQ(view_->RemainingTime->text, c.remaining);
+    Frames(2);
+    ASSERT_EQ(player_->frame(), c.frame);
+    EXPECT_EQ(view_->ActualTime->text, c.elapsed) << "once it is shown";
+    EXPECT_EQ(view_->RemainingTime->text, c.remaining);
+  }
+  Release(TimelineAt(0.2f));
+}
+
 TEST_F(VideoPlayerControllerTest, ADragSeeksAsItGoesKeepsThePanelAndPlaysOn0_15sAfterItEnds) {
   Show();
   Seconds(0.6);
