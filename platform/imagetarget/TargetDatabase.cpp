@@ -1,6 +1,7 @@
 #include "imagetarget/TargetDatabase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "imagetarget/detail/Features.h"
 #include "imagetarget/detail/HammingIndex.h"
 #include "imagetarget/detail/LocalContrast.h"
+#include "imagetarget/detail/RepeatCheck.h"
 
 namespace imagetarget {
 
@@ -45,46 +47,56 @@ std::vector<cv::Point2f> TrackPoints(const cv::Mat& level) {
   return pts;
 }
 
-// Views of the page as seen at steep tilts (55 and 72 degrees) about four axes: ORB copes with about 45
+// Views at 55 and 72 degrees about four axes are searched with the page's own features. At 72 degrees a view
+// covers less of the turn of the axis: four more steep views, about the axes in between, are searched only
+// when a frame's page was not found without them.
+struct TiltedView {
+  double squash;  // cosine of the tilt
+  double axisDeg;
+};
+constexpr TiltedView kTiltedViews[] = {{0.57, 0}, {0.57, 45}, {0.57, 90}, {0.57, 135},
+                                       {0.31, 0}, {0.31, 45}, {0.31, 90}, {0.31, 135}};
+constexpr TiltedView kSteepViews[] = {{0.31, 22.5}, {0.31, 67.5}, {0.31, 112.5}, {0.31, 157.5}};
+constexpr int kTiltedViewFeatures = 90;
+constexpr int kSteepViewFeatures = 110;
+
+// A view of the page as seen tilted by acos(squash) about the axis at `axisDeg`: ORB copes with about 45
 // degrees, so features taken from foreshortened copies let a steep page be recognised. Their keypoints are
-// mapped back onto the page.
-void AddTiltedViews(const cv::Mat& gray, double sx, double sy, TargetEntry& entry) {
-  constexpr int kFeaturesPerView = 90;
-  for (const double kSquash : {0.57, 0.31})  // cos 55 and cos 72 degrees
-  for (const double axisDeg : {0.0, 45.0, 90.0, 135.0}) {
-    const double a = axisDeg * CV_PI / 180, c = std::cos(a), s = std::sin(a);
-    // Squash across the tilt axis: R(a) * diag(1, k) * R(-a), then shift the result into view.
-    const cv::Matx22d r(c, -s, s, c);
-    const cv::Matx22d m = r * cv::Matx22d(1, 0, 0, kSquash) * r.t();
-    std::vector<cv::Point2d> box;
-    for (const cv::Point2d p : {cv::Point2d(0, 0), cv::Point2d(gray.cols, 0), cv::Point2d(gray.cols, gray.rows), cv::Point2d(0, gray.rows)}) {
-      box.push_back(cv::Point2d(m(0, 0) * p.x + m(0, 1) * p.y, m(1, 0) * p.x + m(1, 1) * p.y));
-    }
-    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-    for (const auto& p : box) {
-      minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
-    }
-    const cv::Matx23d warp(m(0, 0), m(0, 1), -minX, m(1, 0), m(1, 1), -minY);
-    // Blur before squashing, as the camera's own pixels would, so the view does not alias.
-    cv::Mat smooth, view;
-    cv::GaussianBlur(gray, smooth, cv::Size(), 0.8 * std::sqrt(1 / (kSquash * kSquash) - 1));
-    cv::warpAffine(smooth, view, cv::Mat(warp), cv::Size(int(std::ceil(maxX - minX)), int(std::ceil(maxY - minY))),
-                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::Mat inside;
-    cv::warpAffine(cv::Mat(gray.size(), CV_8U, cv::Scalar(255)), inside, cv::Mat(warp), view.size(), cv::INTER_NEAREST);
-    cv::erode(inside, inside, cv::Mat(), cv::Point(-1, -1), 8);
-    detail::FeatureSet f = detail::ExtractSpread(view, kFeaturesPerView, inside);
-    if (f.keypoints.empty()) continue;
-    cv::Matx23d back;
-    cv::invertAffineTransform(cv::Mat(warp), back);
-    for (const auto& k : f.keypoints) {
-      const double x = back(0, 0) * k.pt.x + back(0, 1) * k.pt.y + back(0, 2);
-      const double y = back(1, 0) * k.pt.x + back(1, 1) * k.pt.y + back(1, 2);
-      entry.keypoints.emplace_back(float((x + 0.5) * sx - 0.5), float((y + 0.5) * sy - 0.5));
-      entry.shapes.emplace_back(k.angle, float(k.size * sx));  // as seen in the view, as the frame would see it
-    }
-    cv::vconcat(entry.descriptors, f.descriptors, entry.descriptors);
+// mapped back onto the page and appended to the entry's rows.
+void AddTiltedView(const cv::Mat& gray, double sx, double sy, double squash, double axisDeg, int features,
+                   TargetEntry& entry) {
+  const double a = axisDeg * CV_PI / 180, c = std::cos(a), s = std::sin(a);
+  // Squash across the tilt axis: R(a) * diag(1, k) * R(-a), then shift the result into view.
+  const cv::Matx22d r(c, -s, s, c);
+  const cv::Matx22d m = r * cv::Matx22d(1, 0, 0, squash) * r.t();
+  std::vector<cv::Point2d> box;
+  for (const cv::Point2d p : {cv::Point2d(0, 0), cv::Point2d(gray.cols, 0), cv::Point2d(gray.cols, gray.rows), cv::Point2d(0, gray.rows)}) {
+    box.push_back(cv::Point2d(m(0, 0) * p.x + m(0, 1) * p.y, m(1, 0) * p.x + m(1, 1) * p.y));
   }
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (const auto& p : box) {
+    minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+  }
+  const cv::Matx23d warp(m(0, 0), m(0, 1), -minX, m(1, 0), m(1, 1), -minY);
+  // Blur before squashing, as the camera's own pixels would, so the view does not alias.
+  cv::Mat smooth, view;
+  cv::GaussianBlur(gray, smooth, cv::Size(), 0.8 * std::sqrt(1 / (squash * squash) - 1));
+  cv::warpAffine(smooth, view, cv::Mat(warp), cv::Size(int(std::ceil(maxX - minX)), int(std::ceil(maxY - minY))),
+                 cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::Mat inside;
+  cv::warpAffine(cv::Mat(gray.size(), CV_8U, cv::Scalar(255)), inside, cv::Mat(warp), view.size(), cv::INTER_NEAREST);
+  cv::erode(inside, inside, cv::Mat(), cv::Point(-1, -1), 8);
+  detail::FeatureSet f = detail::ExtractSpread(view, features, inside);
+  if (f.keypoints.empty()) return;
+  cv::Matx23d back;
+  cv::invertAffineTransform(cv::Mat(warp), back);
+  for (const auto& k : f.keypoints) {
+    const double x = back(0, 0) * k.pt.x + back(0, 1) * k.pt.y + back(0, 2);
+    const double y = back(1, 0) * k.pt.x + back(1, 1) * k.pt.y + back(1, 2);
+    entry.keypoints.emplace_back(float((x + 0.5) * sx - 0.5), float((y + 0.5) * sy - 0.5));
+    entry.shapes.emplace_back(k.angle, float(k.size * sx));  // as seen in the view, as the frame would see it
+  }
+  cv::vconcat(entry.descriptors, f.descriptors, entry.descriptors);
 }
 
 }  // namespace
@@ -187,7 +199,9 @@ TargetDatabase::AddResult TargetDatabase::AddImage(const std::string& name, cons
   }
   entry->descriptors = features.descriptors;
   entry->frontalFeatures = features.descriptors.rows;
-  AddTiltedViews(gray, sx, sy, *entry);
+  for (const auto& v : kTiltedViews) AddTiltedView(gray, sx, sy, v.squash, v.axisDeg, kTiltedViewFeatures, *entry);
+  entry->tiltedFeatures = entry->descriptors.rows - entry->frontalFeatures;
+  for (const auto& v : kSteepViews) AddTiltedView(gray, sx, sy, v.squash, v.axisDeg, kSteepViewFeatures, *entry);
   std::vector<cv::Mat> pyramid{gray};
   while (pyramid.size() < 4) {
     const cv::Mat& last = pyramid.back();
@@ -200,17 +214,23 @@ TargetDatabase::AddResult TargetDatabase::AddImage(const std::string& name, cons
     entry->trackPoints.push_back(TrackPoints(level));
     entry->contrast.push_back(detail::LocalContrast(level));
   }
+  entry->repeats = detail::RepeatCheck::FindRepeats(entry->contrast, entry->imageSize);
 
   if (shards_.empty() || lastShardTargets_ >= settings_.targetsPerShard) {
     shards_.push_back(std::make_unique<detail::HammingIndex>());
     tiltedShards_.push_back(std::make_unique<detail::HammingIndex>());
+    steepShards_.push_back(std::make_unique<detail::HammingIndex>());
     lastShardTargets_ = 0;
   }
   entry->shard = int(shards_.size()) - 1;
   const int frontal = entry->frontalFeatures;
   entry->firstIndexEntry = shards_.back()->Add(entry->descriptors.rowRange(0, frontal), entry->id);
-  if (entry->descriptors.rows > frontal) {
-    entry->firstTiltedEntry = tiltedShards_.back()->Add(entry->descriptors.rowRange(frontal, entry->descriptors.rows), entry->id);
+  const int steep = frontal + entry->tiltedFeatures;
+  if (entry->tiltedFeatures > 0) {
+    entry->firstTiltedEntry = tiltedShards_.back()->Add(entry->descriptors.rowRange(frontal, steep), entry->id);
+  }
+  if (entry->descriptors.rows > steep) {
+    entry->firstSteepEntry = steepShards_.back()->Add(entry->descriptors.rowRange(steep, entry->descriptors.rows), entry->id);
   }
   ++lastShardTargets_;
 
@@ -225,6 +245,7 @@ bool TargetDatabase::RemoveTarget(TargetId id) {
   if (id < 0 || size_t(id) >= entries_.size() || !entries_[size_t(id)]) return false;
   shards_[size_t(entries_[size_t(id)]->shard)]->SetOwnerActive(id, false);
   tiltedShards_[size_t(entries_[size_t(id)]->shard)]->SetOwnerActive(id, false);
+  steepShards_[size_t(entries_[size_t(id)]->shard)]->SetOwnerActive(id, false);
   entries_[size_t(id)].reset();
   --count_;
   ++generation_;
@@ -236,6 +257,7 @@ void TargetDatabase::Clear() {
   for (auto& e : entries_) e.reset();
   shards_.clear();
   tiltedShards_.clear();
+  steepShards_.clear();
   lastShardTargets_ = 0;
   count_ = 0;
   ++generation_;
@@ -265,6 +287,7 @@ size_t TargetDatabase::IndexMemoryBytes() const {
   size_t bytes = 0;
   for (const auto& s : shards_) bytes += s->MemoryBytes();
   for (const auto& s : tiltedShards_) bytes += s->MemoryBytes();
+  for (const auto& s : steepShards_) bytes += s->MemoryBytes();
   return bytes;
 }
 

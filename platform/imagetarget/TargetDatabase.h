@@ -62,6 +62,8 @@ class TargetDatabase {
   // the tilted views, which are searched while time remains.
   const detail::HammingIndex& Shard(int shard) const { return *shards_[size_t(shard)]; }
   const detail::HammingIndex& TiltedShard(int shard) const { return *tiltedShards_[size_t(shard)]; }
+  // The features of the steepest views, searched only when a frame's page was not found without them.
+  const detail::HammingIndex& SteepShard(int shard) const { return *steepShards_[size_t(shard)]; }
   size_t IndexMemoryBytes() const;
 
   // Grey image at the resolution targets are stored at (longest side at most kTemplateMaxSide).
@@ -74,6 +76,7 @@ class TargetDatabase {
   std::vector<std::unique_ptr<TargetEntry>> entries_;  // by id; removed ones are null
   std::vector<std::unique_ptr<detail::HammingIndex>> shards_;
   std::vector<std::unique_ptr<detail::HammingIndex>> tiltedShards_;
+  std::vector<std::unique_ptr<detail::HammingIndex>> steepShards_;
   int lastShardTargets_ = 0;
   size_t count_ = 0;
   uint64_t generation_ = 0;

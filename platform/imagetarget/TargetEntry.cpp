@@ -18,7 +18,7 @@ Corners TargetEntry::ImageCorners() const { return detail::ImageCorners(imageSiz
 size_t TargetEntry::MemoryBytes() const {
   size_t bytes = sizeof(*this) + name.size() + source.size();
   bytes += keypoints.size() * sizeof(cv::Point2f) + descriptors.total() * descriptors.elemSize();
-  bytes += shapes.size() * sizeof(cv::Vec2f);
+  bytes += shapes.size() * sizeof(cv::Vec2f) + repeats.size() * sizeof(cv::Point2f);
   for (const auto& l : contrast) bytes += l.total() * l.elemSize();
   for (const auto& p : trackPoints) bytes += p.size() * sizeof(cv::Point2f);
   return bytes;

@@ -13,6 +13,7 @@
 #include "imagetarget/detail/Features.h"
 #include "imagetarget/detail/Geometry.h"
 #include "imagetarget/detail/HammingIndex.h"
+#include "imagetarget/detail/RepeatCheck.h"
 #include "imagetarget/detail/TemplateAligner.h"
 
 namespace imagetarget::detail {
@@ -41,6 +42,23 @@ constexpr int kFallbackInliers = 5;
 constexpr int kSmallDatabaseEntries = 25000;
 constexpr int kRansacIterations = 1000;
 constexpr size_t kFullMatches = 2;  // candidates per frame that may get a full match
+constexpr double kMaxMisplacedShare = 0.15;  // of a repeating page's textured blocks
+
+constexpr double kSteepForeshortening = 0.7;  // a page found with the steep views is seen at least ~45 degrees off
+
+// How much `h` shortens the page across its most foreshortened direction at the page's centre, against the
+// other: about the cosine of the page's tilt (1 for a page seen square on).
+double Foreshortening(const cv::Matx33d& h, cv::Size page) {
+  const double x = 0.5 * page.width, y = 0.5 * page.height;
+  const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);
+  if (std::abs(w) < 1e-12) return 0;
+  const double u = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / w, v = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / w;
+  const cv::Matx22d j((h(0, 0) - u * h(2, 0)) / w, (h(0, 1) - u * h(2, 1)) / w, (h(1, 0) - v * h(2, 0)) / w,
+                      (h(1, 1) - v * h(2, 1)) / w);
+  cv::Vec2d sv;
+  cv::SVD::compute(j, sv, cv::SVD::NO_UV);
+  return sv[0] > 0 ? sv[1] / sv[0] : 0;
+}
 
 }  // namespace
 
@@ -61,7 +79,7 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   const double featuresDone = ThreadCpuMs();
   stats_.featuresMs = featuresDone - cpuStart;
   const FeatureGrid grid(features.keypoints, features.descriptors, gray.size());
-  const FrameFeatures frame{&features.keypoints, &features.descriptors, &grid};
+  FrameFeatures frame{&features.keypoints, &features.descriptors, &grid};
   if (int(features.keypoints.size()) < settings_.minInliers) return found;
 
   // Vote: frame features with a distinctive nearest neighbour vote for that neighbour's target. All features
@@ -81,26 +99,33 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   // time allows. Shards that did not fit are searched first on the next frame.
   // One vote per frame feature, for the target of its nearest neighbour in the given indices of shard `s`
   // (frontal, tilted or both at once) when that neighbour is distinctive.
-  enum class Part { Frontal, Tilted, Both };
+  // The steep views are searched last, only when nothing was found without them: a page held fairly flat,
+  // the common case, costs no more for them.
+  enum class Part { Frontal, Tilted, Both, Steep };
   std::vector<const uint8_t*> queries;
   queries.reserve(voters.size());
   for (const int i : voters) queries.push_back(features.descriptors.ptr<uint8_t>(i));
   std::vector<IndexMatch> frontalBest, frontalSecond, tiltedBest, tiltedSecond;
   auto searchShard = [&](int s, Part part) {
+    enum Kind { kFrontal, kTilted, kSteep };
     struct Hit {
       IndexMatch match;
-      bool tilted = false;
+      Kind kind = kFrontal;
       int owner = -1;
     };
-    if (part != Part::Tilted) db.Shard(s).SearchMany(queries, frontalBest, frontalSecond);
-    if (part != Part::Frontal) db.TiltedShard(s).SearchMany(queries, tiltedBest, tiltedSecond);
+    const bool frontal = part == Part::Frontal || part == Part::Both;
+    const bool tilted = part == Part::Tilted || part == Part::Both;
+    const HammingIndex& other = part == Part::Steep ? db.SteepShard(s) : db.TiltedShard(s);
+    if (frontal) db.Shard(s).SearchMany(queries, frontalBest, frontalSecond);
+    if (!frontal) other.SearchMany(queries, tiltedBest, tiltedSecond);
+    else if (tilted) db.TiltedShard(s).SearchMany(queries, tiltedBest, tiltedSecond);
     for (size_t v = 0; v < voters.size(); ++v) {
       const int i = voters[v];
       Hit best, second;
-      auto add = [&](const HammingIndex& index, bool tilted, const IndexMatch& b, const IndexMatch& n) {
+      auto add = [&](const HammingIndex& index, Kind kind, const IndexMatch& b, const IndexMatch& n) {
         for (const IndexMatch& m : {b, n}) {
           if (m.entry == UINT32_MAX) continue;
-          const Hit h{m, tilted, index.Owner(m.entry)};
+          const Hit h{m, kind, index.Owner(m.entry)};
           if (m.distance < best.match.distance) {
             second = best;
             best = h;
@@ -109,28 +134,32 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
           }
         }
       };
-      if (part != Part::Tilted) add(db.Shard(s), false, frontalBest[v], frontalSecond[v]);
-      if (part != Part::Frontal) add(db.TiltedShard(s), true, tiltedBest[v], tiltedSecond[v]);
+      if (frontal) add(db.Shard(s), kFrontal, frontalBest[v], frontalSecond[v]);
+      if (tilted) add(db.TiltedShard(s), kTilted, tiltedBest[v], tiltedSecond[v]);
+      if (part == Part::Steep) add(other, kSteep, tiltedBest[v], tiltedSecond[v]);
       if (best.owner < 0 || best.match.distance > kMaxVoteDistance) continue;
       const bool sameOwner = second.owner == best.owner;
       if (!sameOwner && second.owner >= 0 && best.match.distance > kVoteRatio * second.match.distance) continue;
       ++votes[best.owner];
       const TargetEntry* entry = db.Find(best.owner);
       if (!entry) continue;
-      const int row = best.tilted ? entry->frontalFeatures + int(best.match.entry - entry->firstTiltedEntry)
-                                  : int(best.match.entry - entry->firstIndexEntry);
+      int row = int(best.match.entry - entry->firstIndexEntry);
+      if (best.kind == kTilted) row = entry->frontalFeatures + int(best.match.entry - entry->firstTiltedEntry);
+      if (best.kind == kSteep) {
+        row = entry->frontalFeatures + entry->tiltedFeatures + int(best.match.entry - entry->firstSteepEntry);
+      }
       indexMatches[best.owner].emplace_back(i, row);
     }
     ++stats_.shardsSearched;
   };
   // Searches shards from `cursor` on while they fit; true when every shard was searched.
   const int shards = db.ShardCount();
-  auto searchAll = [&](int& cursor, bool tilted) {
+  auto searchAll = [&](int& cursor, Part part) {
     if (cursor >= shards) cursor = 0;
     for (int n = 0; n < shards; ++n) {
       const int s = (cursor + n) % shards;
       const auto shardStart = Clock::now();
-      searchShard(s, tilted ? Part::Tilted : Part::Frontal);
+      searchShard(s, part);
       if (n + 1 < shards && MsSince(start) + MsSince(shardStart) > budgetMs) {
         cursor = (s + 1) % shards;
         return false;
@@ -145,46 +174,60 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
     double from = ThreadCpuMs();
     ~CheckTime() { stats.checkMs = ThreadCpuMs() - from; }
   };
+  bool searchedAll = true;
   if (shards == 1) {
     searchShard(0, Part::Both);  // a database of one shard is small enough to search whole in every frame
-  } else if (searchAll(shardCursor_, false) && MsSince(start) + MsSince(frontalStart) / shards <= budgetMs) {
-    searchAll(tiltedCursor_, true);
+  } else {
+    searchedAll = searchAll(shardCursor_, Part::Frontal) && MsSince(start) + MsSince(frontalStart) / shards <= budgetMs &&
+                  searchAll(tiltedCursor_, Part::Tilted);
   }
   stats_.searchMs = ThreadCpuMs() - featuresDone;
   const CheckTime checkTime{stats_};
 
-  std::vector<std::pair<int, TargetId>> ranked;
-  for (const auto& [id, v] : votes) {
-    if (v >= settings_.minVotes && std::find(exclude.begin(), exclude.end(), id) == exclude.end()) {
-      ranked.emplace_back(v, id);
+  // First the cheap check of every candidate (a few of them) with the index's own matches; then, while time
+  // remains, the full match for the best-voted candidates that came close. A target whose generic features
+  // draw many votes from the background must not use up the time of the page that is really there.
+  auto check = [&]() {
+    std::vector<std::pair<int, TargetId>> ranked;
+    for (const auto& [id, v] : votes) {
+      if (v >= settings_.minVotes && std::find(exclude.begin(), exclude.end(), id) == exclude.end()) {
+        ranked.emplace_back(v, id);
+      }
     }
-  }
-  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  });
-  if (int(ranked.size()) > settings_.maxCandidates) ranked.resize(size_t(settings_.maxCandidates));
-
-  // First the cheap check of every candidate (a few of them) with the index's own matches; then, while time remains, the full
-  // match for the best-voted candidates that came close. A target whose generic features draw many votes
-  // from the background must not use up the time of the page that is really there.
-  std::vector<int> closeCalls;
-  for (size_t c = 0; c < ranked.size() && int(found.size()) < maxDetections; ++c) {
-    const TargetEntry* target = db.Find(ranked[c].second);
-    if (!target) continue;
-    ++stats_.candidatesVerified;
-    Detection d;
-    int inliers = 0;
-    if (FitAndCheck(gray, *target, frame, indexMatches[target->id], d, &inliers)) {
-      found.push_back(d);
-    } else if (inliers >= kFallbackInliers) {
-      closeCalls.push_back(int(c));
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    if (int(ranked.size()) > settings_.maxCandidates) ranked.resize(size_t(settings_.maxCandidates));
+    std::vector<const TargetEntry*> closeCalls;
+    for (size_t c = 0; c < ranked.size() && int(found.size()) < maxDetections; ++c) {
+      const TargetEntry* target = db.Find(ranked[c].second);
+      if (!target) continue;
+      ++stats_.candidatesVerified;
+      Detection d;
+      int inliers = 0;
+      if (FitAndCheck(gray, *target, frame, indexMatches[target->id], d, &inliers)) {
+        found.push_back(d);
+      } else if (inliers >= kFallbackInliers) {
+        closeCalls.push_back(target);
+      }
     }
-  }
-  for (size_t k = 0; k < closeCalls.size() && k < kFullMatches && int(found.size()) < maxDetections; ++k) {
-    if (k > 0 && MsSince(start) > budgetMs) break;  // the first close call is always matched in full
-    const TargetEntry* target = db.Find(ranked[size_t(closeCalls[k])].second);
-    Detection d;
-    if (FullMatch(gray, *target, frame, d)) found.push_back(d);
+    for (size_t k = 0; k < closeCalls.size() && k < kFullMatches && int(found.size()) < maxDetections; ++k) {
+      if (k > 0 && MsSince(start) > budgetMs) break;  // the first close call is always matched in full
+      Detection d;
+      if (FullMatch(gray, *closeCalls[k], frame, d)) found.push_back(d);
+    }
+  };
+  check();
+  // Nothing found: the steep views, while time remains. Their votes add to the others', so a steep page's
+  // frontal and tilted matches count too.
+  if (found.empty() && searchedAll && MsSince(start) <= budgetMs) {
+    if (shards == 1) {
+      searchShard(0, Part::Steep);
+    } else {
+      searchAll(steepCursor_, Part::Steep);
+    }
+    frame.withSteep = true;
+    check();
   }
   return found;
 }
@@ -192,11 +235,12 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
 bool Recognizer::FullMatch(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
                            Detection& out) const {
   const cv::Mat& descriptors = *frame.descriptors;
+  const int rows = frame.withSteep ? target.descriptors.rows : target.frontalFeatures + target.tiltedFeatures;
   std::vector<std::pair<int, int>> matches;
   for (int i = 0; i < descriptors.rows; ++i) {
     const uint8_t* q = descriptors.ptr<uint8_t>(i);
     int best = 1 << 20, second = 1 << 20, bestIdx = -1, secondIdx = -1;
-    for (int j = 0; j < target.descriptors.rows; ++j) {
+    for (int j = 0; j < rows; ++j) {
       const int d = HammingIndex::Distance(q, target.descriptors.ptr<uint8_t>(j));
       if (d < best) {
         second = best;
@@ -337,7 +381,8 @@ std::vector<std::pair<int, int>> Recognizer::GuidedMatches(const TargetEntry& ta
   constexpr int kMaxDistance = 72;
   const FeatureGrid& grid = *frame.grid;
   std::vector<int> bestTarget(frame.keypoints->size(), -1), bestDistance(frame.keypoints->size(), 1 << 20);
-  for (size_t j = 0; j < target.keypoints.size(); ++j) {
+  const size_t rows = size_t(frame.withSteep ? target.descriptors.rows : target.frontalFeatures + target.tiltedFeatures);
+  for (size_t j = 0; j < rows; ++j) {
     const cv::Point2d p = Apply(h, cv::Point2d(target.keypoints[j]));
     if (!(p.x >= -radius && p.y >= -radius && p.x < grid.cols * grid.cell && p.y < grid.rows * grid.cell)) continue;
     const int x0 = std::max(0, int((p.x - radius) / grid.cell)), x1 = std::min(grid.cols - 1, int((p.x + radius) / grid.cell));
@@ -474,7 +519,25 @@ bool Recognizer::FitConsistent(const cv::Mat& gray, const TargetEntry& target, c
   if (!PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;
   // A page found from matches on part of it only must still be a rectangle a camera can see: the part hidden
   // from the fit must not have swung off. (Not for the other matches: a photographed target is no rectangle.)
-  if (affineSeed && !PlausiblePagePose(refined.homography, gray.size())) return false;
+  // So must one found only with the steep views' help: in clutter their many look-alike matches can fit a
+  // small skewed quadrilateral that no rectangle seen by a camera makes.
+  if ((affineSeed || frame.withSteep) && !PlausiblePagePose(refined.homography, gray.size())) return false;
+  // And it must be seen steeply: a page held fairly flat would have been found without them, and one missed
+  // then (a hand over it) is better left to the next frame than fitted to their look-alike matches.
+  if (frame.withSteep && Foreshortening(refined.homography, target.imageSize) > kSteepForeshortening) return false;
+  // A page with a repeating pattern may have been matched a period off: the pose shifted by a period that
+  // fits the frame better is aligned instead (and must then fit best itself), and a pose under which part of
+  // the page fits clearly better a little off (stretched by a period there) is refused.
+  if (!target.repeats.empty()) {
+    RepeatCheck::Verdict verdict = RepeatCheck::Check(gray, target, refined.homography);
+    if (verdict.shift != cv::Point2f(0, 0)) {
+      refined = TemplateAligner::Align(gray, target, RepeatCheck::Shifted(refined.homography, verdict.shift), align);
+      if (!refined.ok || !PlausibleQuad(TransformCorners(refined.homography, target.ImageCorners()), minArea)) return false;
+      verdict = RepeatCheck::Check(gray, target, refined.homography);
+      if (verdict.shift != cv::Point2f(0, 0)) return false;
+    }
+    if (verdict.MisplacedShare() > kMaxMisplacedShare) return false;
+  }
   out.id = target.id;
   out.homography = refined.homography;
   out.inliers = inliers;

@@ -62,6 +62,7 @@ struct FrameFeatures {
   const std::vector<cv::KeyPoint>* keypoints;
   const cv::Mat* descriptors;
   const FeatureGrid* grid;
+  bool withSteep = false;  // whether the targets' steep views take part in full and guided matching
 };
 
 struct RecognizerStats {
@@ -101,6 +102,7 @@ class Recognizer {
   RecognizerStats stats_;
   int shardCursor_ = 0;        // first frontal shard to search on the next call
   int tiltedCursor_ = 0;       // first tilted shard to search
+  int steepCursor_ = 0;        // first steep shard to search
 };
 
 }  // namespace imagetarget::detail

@@ -181,6 +181,46 @@ TEST(HardConditionsTest, ARealPhotoInLowLightIsFoundWhereItIs) {
   for (size_t i = 0; i < 4; ++i) EXPECT_LT(cv::norm(r.targets[0].corners[i] - truth[i]), 4.0) << "corner " << i;
 }
 
+// Pages at 70 degrees, steeper than the features of a page or of its 55-degree views reach: a photo of a
+// footballer tilted about an axis between those of the steep views, and a building facade whose rows of
+// windows repeat, so that a pose a window off over part of the facade fits its features almost as well.
+// Both are found, and the facade only where it is.
+TEST(HardConditionsTest, SteepPagesAreFoundAndARepeatingFacadeOnlyWhereItIs) {
+  const std::string dir = Fixture(""), doc = "/usr/share/doc/opencv-doc/examples/data/";
+  struct Case {
+    const char* name;
+    std::string image;
+    int axis;
+  };
+  // Found in none of these frames (messi, building at 50 degrees) or in fewer (building at 90) before the
+  // steep views were searched.
+  const Case cases[] = {{"messi", doc + "messi5.jpg", 30}, {"messi", doc + "messi5.jpg", 60},
+                        {"building", dir + "building.jpg", 50}, {"building", dir + "building.jpg", 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " about " << c.axis);
+    test::TempDir temp;
+    {
+      std::ofstream(temp.Path("script.json")) << R"({"frames": 10, "seed": 36, "baseHeight": 0.5,
+        "background": {"image": ")" + dir + R"(fruits.jpg", "count": 10, "clutter": [")" + doc + R"(aero1.jpg", ")" + doc +
+          R"(stuff.jpg", ")" + doc + R"(board.jpg", ")" + dir + R"(fruits.jpg"]},
+        "pages": [{"name": ")" + c.name + R"(", "image": ")" + c.image + R"(", "width": 0.21, "keyframes": [
+          {"frame": 0, "x": 0.46, "y": 0.52, "scale": 1.0, "tilt": 70, "tiltAxis": )" + std::to_string(c.axis) + R"(, "roll": -4,
+           "ease": "smooth"},
+          {"frame": 9, "x": 0.5, "y": 0.5, "scale": 1.0, "tilt": 71, "tiltAxis": )" + std::to_string(c.axis + 3) + R"(, "roll": 0}]}],
+        "effects": [{"from": 0, "to": 10, "bayer": true, "noise": 3, "jpeg": 85, "vignette": 0.15}]})";
+    }
+    const auto run = test::RunScript(temp.Path("script.json"), Deterministic());
+    const auto& s = run.summary;
+    ASSERT_EQ(s.framesToFound.size(), 1u);
+    EXPECT_GE(s.framesToFound[0], 0);
+    EXPECT_LE(s.framesToFound[0], 4);
+    EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 5);
+    EXPECT_EQ(s.falsePositiveFrames, 0);
+    EXPECT_EQ(s.falseFoundEvents, 0);
+    EXPECT_LE(s.medianCornerError, 1.5);
+  }
+}
+
 // A lamp's reflection on a glossy box in a real photo: a clipped core and a wide glow that, left in, turns
 // the comparisons of every feature under it. The glow is drawn as light adds it (before the sensor clips).
 TEST(HardConditionsTest, ARealPhotoUnderAGlossyHighlightIsFoundWhereItIs) {

@@ -46,34 +46,40 @@ TEST(TargetDatabaseTest, AddsTargetsWithNameSizeAndFeatures) {
   EXPECT_EQ(log.Errors() + log.Warnings(), 0u);
 }
 
-// The page's own features and those of its tilted views are indexed apart, so a large database can search
-// the frontal ones first; both lead back to the page's rows.
+// The page's own features, those of its tilted views and those of its steep views are indexed apart, so a
+// large database can search the frontal ones first and the steep ones last; all lead back to the page's rows.
 TEST(TargetDatabaseTest, FrontalAndTiltedFeaturesAreIndexedApart) {
   TargetDatabase db;
   const auto home = db.AddTarget("home", Fixture("home.jpg"), 0.3);
   ASSERT_TRUE(home.ok()) << home.error;
   const TargetEntry* entry = db.Find(home.id);
   ASSERT_GT(entry->frontalFeatures, 200);
-  ASSERT_GT(entry->descriptors.rows, entry->frontalFeatures + 100);
+  ASSERT_GT(entry->tiltedFeatures, 100);
+  const int steep = entry->frontalFeatures + entry->tiltedFeatures;
+  ASSERT_GT(entry->descriptors.rows, steep + 100);
   ASSERT_EQ(db.ShardCount(), 1);
   EXPECT_EQ(int(db.Shard(0).Size()), entry->frontalFeatures);
-  EXPECT_EQ(int(db.TiltedShard(0).Size()), entry->descriptors.rows - entry->frontalFeatures);
-  for (const int row : {0, entry->frontalFeatures - 1, entry->frontalFeatures, entry->descriptors.rows - 1}) {
-    const bool tilted = row >= entry->frontalFeatures;
-    const auto& index = tilted ? db.TiltedShard(0) : db.Shard(0);
+  EXPECT_EQ(int(db.TiltedShard(0).Size()), entry->tiltedFeatures);
+  EXPECT_EQ(int(db.SteepShard(0).Size()), entry->descriptors.rows - steep);
+  for (const int row : {0, entry->frontalFeatures - 1, entry->frontalFeatures, steep - 1, steep, entry->descriptors.rows - 1}) {
+    const bool tilted = row >= entry->frontalFeatures && row < steep, isSteep = row >= steep;
+    const auto& index = isSteep ? db.SteepShard(0) : tilted ? db.TiltedShard(0) : db.Shard(0);
     detail::IndexMatch best, second;
     index.Search(entry->descriptors.ptr<uint8_t>(row), best, second);
     ASSERT_NE(best.entry, UINT32_MAX) << row;
     EXPECT_EQ(best.distance, 0) << row;
     EXPECT_EQ(index.Owner(best.entry), home.id);
-    const uint32_t first = tilted ? entry->firstTiltedEntry : entry->firstIndexEntry;
-    EXPECT_EQ(int(best.entry - first) + (tilted ? entry->frontalFeatures : 0), row);
+    const uint32_t first = isSteep ? entry->firstSteepEntry : tilted ? entry->firstTiltedEntry : entry->firstIndexEntry;
+    EXPECT_EQ(int(best.entry - first) + (isSteep ? steep : tilted ? entry->frontalFeatures : 0), row);
   }
-  // A removed page is gone from both indices.
+  // A removed page is gone from every index.
   const cv::Mat tiltedRow = entry->descriptors.row(entry->frontalFeatures).clone();
+  const cv::Mat steepRow = entry->descriptors.row(steep).clone();
   EXPECT_TRUE(db.RemoveTarget(home.id));
   detail::IndexMatch best, second;
   db.TiltedShard(0).Search(tiltedRow.ptr<uint8_t>(0), best, second);
+  EXPECT_EQ(best.entry, UINT32_MAX);
+  db.SteepShard(0).Search(steepRow.ptr<uint8_t>(0), best, second);
   EXPECT_EQ(best.entry, UINT32_MAX);
 }
 
