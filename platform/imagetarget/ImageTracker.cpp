@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "imagetarget/detail/FrameConditioning.h"
 #include "imagetarget/detail/Geometry.h"
+#include "imagetarget/detail/LocalContrast.h"
 #include "imagetarget/detail/TemplateAligner.h"
 
 namespace imagetarget {
@@ -33,22 +34,6 @@ constexpr double kCoveredMinShare = 0.12;  // of the frame: smaller pages keep t
 constexpr double kBunchedShare = 0.4;      // flow inliers covering less of the page than this are bunched
 
 std::string SizeText(cv::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
-
-// Whether the 9x9 window around `p` (at least 4 pixels inside `grey`) is flat: skin, a clipped highlight.
-bool FlatAround(const cv::Mat& grey, cv::Point2d p) {
-  constexpr double kFlatSpread = 6.0;  // grey levels of standard deviation
-  const int cx = int(std::lround(p.x)), cy = int(std::lround(p.y));
-  int sum = 0, sumSq = 0;
-  for (int y = cy - 4; y <= cy + 4; ++y) {
-    const uint8_t* row = grey.ptr<uint8_t>(y);
-    for (int x = cx - 4; x <= cx + 4; ++x) {
-      sum += row[x];
-      sumSq += row[x] * row[x];
-    }
-  }
-  const double mean = sum / 81.0;
-  return sumSq / 81.0 - mean * mean < kFlatSpread * kFlatSpread;
-}
 
 }  // namespace
 
@@ -141,7 +126,7 @@ bool ImageTracker::TrackPage(Track& track, const cv::Mat& gray) {
       // A point on a flat patch (a hand over the page) follows nothing of the page: a still hand's points would
       // pull the page's motion towards standing still and swing its hidden corners. They are kept only when
       // too few others are left to follow the page at all.
-      (FlatAround(prevGrey, p) ? flat : prev).emplace_back(float(p.x), float(p.y));
+      (detail::PatchSpread(prevGrey, cv::Point2f(p)) < detail::kFlatPatchSpread ? flat : prev).emplace_back(float(p.x), float(p.y));
     }
     if (prev.size() < kMinTexturedFlowPoints) prev.insert(prev.end(), flat.begin(), flat.end());
     if (prev.size() >= 8) {

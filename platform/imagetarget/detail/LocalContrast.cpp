@@ -28,6 +28,20 @@ void LocalContrast(const cv::Mat& gray, cv::Mat& out, int window) {
   f.convertTo(out, CV_8U, 40.0, 128.0);
 }
 
+double PatchSpread(const cv::Mat& grey, cv::Point2f p) {
+  const int cx = std::clamp(int(std::lround(p.x)), 4, grey.cols - 5), cy = std::clamp(int(std::lround(p.y)), 4, grey.rows - 5);
+  int sum = 0, sumSq = 0;
+  for (int y = cy - 4; y <= cy + 4; ++y) {
+    const uint8_t* row = grey.ptr<uint8_t>(y);
+    for (int x = cx - 4; x <= cx + 4; ++x) {
+      sum += row[x];
+      sumSq += row[x] * row[x];
+    }
+  }
+  const double mean = sum / 81.0;
+  return std::sqrt(std::max(0.0, sumSq / 81.0 - mean * mean));
+}
+
 cv::Mat ScratchArea(cv::Mat& buffer, cv::Size size, int type) {
   // A continuous image over the buffer's bytes, not an area of a larger image: filters must not see (and
   // read past its edge into) what an earlier, larger use left there.

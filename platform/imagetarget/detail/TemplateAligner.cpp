@@ -15,22 +15,6 @@ namespace imagetarget::detail {
 namespace {
 constexpr double kBunchedShare = 0.4;        // of the template: inliers covering less are bunched
 constexpr double kBunchedCornerStep = 2.0;  // template pixels a round may bend a bunched page's perspective
-constexpr double kFlatSpread = 6.0;          // grey levels: a frame patch this flat cannot show a template corner
-
-// Standard deviation of the grey levels in the 9x9 window around `p`.
-double PatchSpread(const cv::Mat& grey, cv::Point2f p) {
-  const int cx = std::clamp(int(std::lround(p.x)), 4, grey.cols - 5), cy = std::clamp(int(std::lround(p.y)), 4, grey.rows - 5);
-  int sum = 0, sumSq = 0;
-  for (int y = cy - 4; y <= cy + 4; ++y) {
-    const uint8_t* row = grey.ptr<uint8_t>(y);
-    for (int x = cx - 4; x <= cx + 4; ++x) {
-      sum += row[x];
-      sumSq += row[x] * row[x];
-    }
-  }
-  const double mean = sum / 81.0;
-  return std::sqrt(std::max(0.0, sumSq / 81.0 - mean * mean));
-}
 
 // The template level's flow pyramid with its derivatives, as calcOpticalFlowPyrLK would build it inside
 // every call. `kept` holds the pyramids of recent calls (most recent last); each holds a reference to its
@@ -124,7 +108,7 @@ AlignResult TemplateAligner::Align(const cv::Mat& frame, const TargetEntry& targ
     // handful of points alone.
     const size_t inView = from.size();
     if (settings.skipFlat) {
-      from.erase(std::remove_if(from.begin(), from.end(), [&](const cv::Point2f& p) { return PatchSpread(grey, p) < kFlatSpread; }),
+      from.erase(std::remove_if(from.begin(), from.end(), [&](const cv::Point2f& p) { return PatchSpread(grey, p) < kFlatPatchSpread; }),
                  from.end());
     }
     result.usable = int(std::max(from.size(), (inView + 1) / 2));
