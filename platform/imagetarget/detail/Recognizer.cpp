@@ -44,6 +44,7 @@ constexpr int kRansacIterations = 1000;
 constexpr size_t kFullMatches = 2;  // candidates per frame that may get a full match
 constexpr double kMaxMisplacedShare = 0.15;  // of a repeating page's textured blocks
 
+constexpr int kSteepEveryBesideTracked = 4;  // searches beside tracked pages per one with the steep views
 constexpr double kSteepForeshortening = 0.7;  // a page found with the steep views is seen at least ~45 degrees off
 
 // How much `h` shortens the page across its most foreshortened direction at the page's centre, against the
@@ -220,7 +221,10 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   check();
   // Nothing found: the steep views, while time remains. Their votes add to the others', so a steep page's
   // frontal and tilted matches count too.
-  if (found.empty() && searchedAll && MsSince(start) <= budgetMs) {
+  // While pages are tracked the rest of the frame is searched for more every few frames and nearly always
+  // holds none, so the steep views, the dearest part of a search, are added there only every fourth time.
+  const bool steepTurn = exclude.empty() || ++searchesBesideTracked_ % kSteepEveryBesideTracked == 0;
+  if (found.empty() && searchedAll && steepTurn && MsSince(start) <= budgetMs) {
     if (shards == 1) {
       searchShard(0, Part::Steep);
     } else {

@@ -103,6 +103,7 @@ class Recognizer {
   int shardCursor_ = 0;        // first frontal shard to search on the next call
   int tiltedCursor_ = 0;       // first tilted shard to search
   int steepCursor_ = 0;        // first steep shard to search
+  int searchesBesideTracked_ = 0;  // searches for further pages while others are tracked
 };
 
 }  // namespace imagetarget::detail
