@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <climits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -147,7 +146,7 @@ cv::Mat RemoveGlare(const cv::Mat& gray, cv::Mat& mask) {
   CV_Assert(gray.type() == CV_8UC1);
   if (gray.cols < 8 * kGlareScale || gray.rows < 8 * kGlareScale) return gray;
   // Runs on every recognised frame: the common frame without a highlight leaves after a few cheap steps.
-  thread_local cv::Mat small, bright, labels, clipped;
+  thread_local cv::Mat small, bright, labels, stats, centroids, clipped;
   cv::resize(gray, small, cv::Size(gray.cols / kGlareScale, gray.rows / kGlareScale), 0, 0, cv::INTER_LINEAR);
   cv::compare(small, kGlareCore, bright, cv::CMP_GE);
   if (cv::countNonZero(bright) < kMinCoreArea) return gray;
@@ -160,34 +159,17 @@ cv::Mat RemoveGlare(const cv::Mat& gray, cv::Mat& mask) {
   cv::minMaxLoc(gray(around), nullptr, &brightest);
   cv::compare(gray(around), brightest - kClipBand, clipped, cv::CMP_GE);  // over `around` only
   if (brightest < kGlareCore || cv::countNonZero(clipped) < kMinClipped) return gray;
-  const int n = cv::connectedComponents(bright(brightBox), labels, 8, CV_32S);
-  struct Core {
-    int area = 0;
-    cv::Point2d sum;
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
-  };
-  std::vector<Core> cores(size_t(std::max(n, 1)));
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* row = labels.ptr<int>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (row[x] == 0) continue;
-      Core& c = cores[size_t(row[x])];
-      const int sx = x + brightBox.x, sy = y + brightBox.y;
-      ++c.area;
-      c.sum += cv::Point2d(sx, sy);
-      c.x0 = std::min(c.x0, sx), c.y0 = std::min(c.y0, sy), c.x1 = std::max(c.x1, sx), c.y1 = std::max(c.y1, sy);
-    }
-  }
+  const int n = cv::connectedComponentsWithStats(bright(brightBox), labels, stats, centroids, 8, CV_32S);
   cv::Mat out;
   for (int i = 1; i < n; ++i) {
-    const int area = cores[size_t(i)].area;
-    const cv::Rect box(cores[size_t(i)].x0, cores[size_t(i)].y0, cores[size_t(i)].x1 - cores[size_t(i)].x0 + 1,
-                       cores[size_t(i)].y1 - cores[size_t(i)].y0 + 1);
+    const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+    const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT) + brightBox.x, stats.at<int>(i, cv::CC_STAT_TOP) + brightBox.y,
+                       stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
     if (area < kMinCoreArea || area > kMaxCoreShare * double(small.total()) || area < kMinFill * box.area()) continue;
     const cv::Rect fullBox = cv::Rect(box.tl() * kGlareScale, box.size() * kGlareScale) & around;
     if (cv::countNonZero(clipped(fullBox - around.tl())) < std::max(double(kMinClipped), kClippedShare * area * kGlareScale * kGlareScale)) continue;
     Blob blob;
-    blob.centre = cores[size_t(i)].sum / area;
+    blob.centre = cv::Point2d(centroids.at<double>(i, 0) + brightBox.x, centroids.at<double>(i, 1) + brightBox.y);
     if (area >= 12) {
       // The blob's second moments give its ellipse; the distance is scaled to keep its area's radius.
       cv::Matx22d cov = cv::Matx22d::zeros();

@@ -115,11 +115,10 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
       int owner = -1;
     };
     const bool frontal = part == Part::Frontal || part == Part::Both;
-    const bool tilted = part == Part::Tilted || part == Part::Both;
-    const HammingIndex& other = part == Part::Steep ? db.SteepShard(s) : db.TiltedShard(s);
+    const HammingIndex* views = part == Part::Frontal ? nullptr : part == Part::Steep ? &db.SteepShard(s) : &db.TiltedShard(s);
+    const Kind viewKind = part == Part::Steep ? kSteep : kTilted;
     if (frontal) db.Shard(s).SearchMany(queries, frontalBest, frontalSecond);
-    if (!frontal) other.SearchMany(queries, tiltedBest, tiltedSecond);
-    else if (tilted) db.TiltedShard(s).SearchMany(queries, tiltedBest, tiltedSecond);
+    if (views) views->SearchMany(queries, tiltedBest, tiltedSecond);
     for (size_t v = 0; v < voters.size(); ++v) {
       const int i = voters[v];
       Hit best, second;
@@ -136,8 +135,7 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
         }
       };
       if (frontal) add(db.Shard(s), kFrontal, frontalBest[v], frontalSecond[v]);
-      if (tilted) add(db.TiltedShard(s), kTilted, tiltedBest[v], tiltedSecond[v]);
-      if (part == Part::Steep) add(other, kSteep, tiltedBest[v], tiltedSecond[v]);
+      if (views) add(*views, viewKind, tiltedBest[v], tiltedSecond[v]);
       if (best.owner < 0 || best.match.distance > kMaxVoteDistance) continue;
       const bool sameOwner = second.owner == best.owner;
       if (!sameOwner && second.owner >= 0 && best.match.distance > kVoteRatio * second.match.distance) continue;
@@ -220,9 +218,8 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
   };
   check();
   // Nothing found: the steep views, while time remains. Their votes add to the others', so a steep page's
-  // frontal and tilted matches count too.
-  // While pages are tracked the rest of the frame is searched for more every few frames and nearly always
-  // holds none, so the steep views, the dearest part of a search, are added there only every fourth time.
+  // frontal and tilted matches count too. Beside tracked pages the rest of the frame nearly always holds no
+  // further page, so there the steep views, the dearest part of a search, are added only every fourth time.
   const bool steepTurn = exclude.empty() || ++searchesBesideTracked_ % kSteepEveryBesideTracked == 0;
   if (found.empty() && searchedAll && steepTurn && MsSince(start) <= budgetMs) {
     if (shards == 1) {
@@ -239,7 +236,7 @@ std::vector<Detection> Recognizer::Recognize(const cv::Mat& gray, const cv::Mat&
 bool Recognizer::FullMatch(const cv::Mat& gray, const TargetEntry& target, const FrameFeatures& frame,
                            Detection& out) const {
   const cv::Mat& descriptors = *frame.descriptors;
-  const int rows = frame.withSteep ? target.descriptors.rows : target.frontalFeatures + target.tiltedFeatures;
+  const int rows = frame.RowsOf(target);
   std::vector<std::pair<int, int>> matches;
   for (int i = 0; i < descriptors.rows; ++i) {
     const uint8_t* q = descriptors.ptr<uint8_t>(i);
@@ -385,7 +382,7 @@ std::vector<std::pair<int, int>> Recognizer::GuidedMatches(const TargetEntry& ta
   constexpr int kMaxDistance = 72;
   const FeatureGrid& grid = *frame.grid;
   std::vector<int> bestTarget(frame.keypoints->size(), -1), bestDistance(frame.keypoints->size(), 1 << 20);
-  const size_t rows = size_t(frame.withSteep ? target.descriptors.rows : target.frontalFeatures + target.tiltedFeatures);
+  const size_t rows = size_t(frame.RowsOf(target));
   for (size_t j = 0; j < rows; ++j) {
     const cv::Point2d p = Apply(h, cv::Point2d(target.keypoints[j]));
     if (!(p.x >= -radius && p.y >= -radius && p.x < grid.cols * grid.cell && p.y < grid.rows * grid.cell)) continue;

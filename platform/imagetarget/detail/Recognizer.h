@@ -63,6 +63,10 @@ struct FrameFeatures {
   const cv::Mat* descriptors;
   const FeatureGrid* grid;
   bool withSteep = false;  // whether the targets' steep views take part in full and guided matching
+  // The rows of `target`'s features that take part: its steep views' rows come last.
+  int RowsOf(const TargetEntry& target) const {
+    return withSteep ? target.descriptors.rows : target.frontalFeatures + target.tiltedFeatures;
+  }
 };
 
 struct RecognizerStats {

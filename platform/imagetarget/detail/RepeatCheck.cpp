@@ -28,40 +28,15 @@ size_t AnalysisLevel(const std::vector<cv::Mat>& contrast) {
   return level;
 }
 
-// Correlation of `tmpl` with the area of `image` whose top left corner is `at` (both CV_8U, the area inside).
-double Correlation(const cv::Mat& image, const cv::Mat& tmpl, cv::Point at) {
-  int64_t sumI = 0, sumII = 0, sumT = 0, sumTT = 0, sumIT = 0;
-  for (int y = 0; y < tmpl.rows; ++y) {
-    const uint8_t* t = tmpl.ptr<uint8_t>(y);
-    const uint8_t* i = image.ptr<uint8_t>(y + at.y) + at.x;
-    int32_t rowI = 0, rowII = 0, rowT = 0, rowTT = 0, rowIT = 0;
-    for (int x = 0; x < tmpl.cols; ++x) {
-      const int32_t a = i[x], b = t[x];
-      rowI += a;
-      rowII += a * a;
-      rowT += b;
-      rowTT += b * b;
-      rowIT += a * b;
-    }
-    sumI += rowI, sumII += rowII, sumT += rowT, sumTT += rowTT, sumIT += rowIT;
-  }
-  const double n = double(tmpl.total());
-  const double cov = double(sumIT) - double(sumI) * double(sumT) / n;
-  const double varI = double(sumII) - double(sumI) * double(sumI) / n;
-  const double varT = double(sumTT) - double(sumT) * double(sumT) / n;
-  return varI > 0 && varT > 0 ? cov / std::sqrt(varI * varT) : 0.0;
-}
-
 // The best correlation of `tmpl` with `image` at `at` and its eight neighbours: a pose, and a pose shifted by
 // a period measured in whole pixels, is only as exact as a pixel.
 double NearFit(const cv::Mat& image, const cv::Mat& tmpl, cv::Point at) {
+  const cv::Rect area = cv::Rect(at - cv::Point(1, 1), tmpl.size() + cv::Size(2, 2)) & cv::Rect(0, 0, image.cols, image.rows);
+  if (area.width < tmpl.cols || area.height < tmpl.rows) return -1;
+  cv::Mat corr;
+  cv::matchTemplate(image(area), tmpl, corr, cv::TM_CCOEFF_NORMED);
   double best = -1;
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const cv::Point p(std::clamp(at.x + dx, 0, image.cols - tmpl.cols), std::clamp(at.y + dy, 0, image.rows - tmpl.rows));
-      best = std::max(best, Correlation(image, tmpl, p));
-    }
-  }
+  cv::minMaxLoc(corr, nullptr, &best);
   return best;
 }
 
