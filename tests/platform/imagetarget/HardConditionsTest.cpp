@@ -38,6 +38,18 @@ std::string Script(const std::string& pose, const std::string& effects) {
     "effects": [{"from": 0, "to": 7, "bayer": true, "noise": 3, "jpeg": 85, "vignette": 0.15})" + effects + "]}";
 }
 
+// One page, found within `maxToFound` frames of coming into view, kept in all but `missed` of its frames,
+// never reported anywhere else, and where it is.
+void ExpectFoundAndKept(const EvaluationSummary& s, int maxToFound, int missed) {
+  ASSERT_EQ(s.framesToFound.size(), 1u) << "never found";
+  EXPECT_GE(s.framesToFound[0], 0);
+  EXPECT_LE(s.framesToFound[0], maxToFound);
+  EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - missed);
+  EXPECT_EQ(s.falsePositiveFrames, 0);
+  EXPECT_EQ(s.falseFoundEvents, 0);
+  EXPECT_LE(s.medianCornerError, 1.5);
+}
+
 TEST(HardConditionsTest, GlossyTiltedAndDarkPagesAreFoundAndFollowed) {
   struct Case {
     const char* name;
@@ -57,17 +69,8 @@ TEST(HardConditionsTest, GlossyTiltedAndDarkPagesAreFoundAndFollowed) {
       std::ofstream(dir.Path("script.json")) << Script(c.pose, c.effects);
     }
     const auto run = test::RunScript(dir.Path("script.json"), Deterministic());
-    const auto& s = run.summary;
-    if (s.framesToFound.size() != 1) {
-      ADD_FAILURE() << "never found";
-      continue;
-    }
-    EXPECT_GE(s.framesToFound[0], 0);
-    EXPECT_LE(s.framesToFound[0], 2);
     // Found from the second frame on (two frames make a page found) and never anywhere else.
-    EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 2);
-    EXPECT_EQ(s.falsePositiveFrames, 0);
-    EXPECT_LE(s.medianCornerError, 1.5);
+    ExpectFoundAndKept(run.summary, 2, 2);
   }
 }
 
@@ -145,15 +148,8 @@ TEST(HardConditionsTest, APageUnderAHandFromTheStartIsFoundAndKept) {
       for (const auto& p : frame.truth) leastHidden = std::min(leastHidden, p.occluded);
     }
     EXPECT_GT(leastHidden, 0.38);  // the hand covers some 40% of the page in every frame
-    const auto& s = run.summary;
-    ASSERT_EQ(s.framesToFound.size(), 1u);
-    EXPECT_GE(s.framesToFound[0], 0);
-    EXPECT_LE(s.framesToFound[0], 2);
     // Found, and kept, in all but a few frames (without looking past the hand it was found in 2 to 5 of 24).
-    EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 6);
-    EXPECT_EQ(s.falsePositiveFrames, 0);
-    EXPECT_EQ(s.falseFoundEvents, 0);
-    EXPECT_LE(s.medianCornerError, 1.5);
+    ExpectFoundAndKept(run.summary, 2, 6);
   }
 }
 
@@ -210,14 +206,7 @@ TEST(HardConditionsTest, SteepPagesAreFoundAndARepeatingFacadeOnlyWhereItIs) {
         "effects": [{"from": 0, "to": 10, "bayer": true, "noise": 3, "jpeg": 85, "vignette": 0.15}]})";
     }
     const auto run = test::RunScript(temp.Path("script.json"), Deterministic());
-    const auto& s = run.summary;
-    ASSERT_EQ(s.framesToFound.size(), 1u);
-    EXPECT_GE(s.framesToFound[0], 0);
-    EXPECT_LE(s.framesToFound[0], 4);
-    EXPECT_GE(s.foundPageFrames, s.visiblePageFrames - 5);
-    EXPECT_EQ(s.falsePositiveFrames, 0);
-    EXPECT_EQ(s.falseFoundEvents, 0);
-    EXPECT_LE(s.medianCornerError, 1.5);
+    ExpectFoundAndKept(run.summary, 4, 5);
   }
 }
 
